@@ -1,0 +1,426 @@
+#include "Controls.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QVariant>
+
+#include <cstdio>
+
+#include "Forms.h"
+#include "Widgets.h"
+
+namespace {
+const char* const ControlProperty = "pelorin.control";
+
+Qt::Alignment ToQt(TAlignment a)
+{
+    switch (a) {
+    case taRightJustify: return Qt::AlignRight | Qt::AlignTop;
+    case taCenter: return Qt::AlignHCenter | Qt::AlignTop;
+    default: return Qt::AlignLeft | Qt::AlignTop;
+    }
+}
+} // namespace
+
+TControl* ControlOf(const QWidget* widget)
+{
+    return widget ? static_cast<TControl*>(widget->property(ControlProperty).value<void*>()) : nullptr;
+}
+
+void BindWidget(QWidget* widget, TControl* control)
+{
+    widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(control)));
+}
+
+template <class Base> void ClickableWidget<Base>::mousePressEvent(QMouseEvent* e)
+{
+    pressed_ = e->button() == Qt::LeftButton;
+    doublePress_ = false;
+    Base::mousePressEvent(e);
+}
+
+template <class Base> void ClickableWidget<Base>::mouseReleaseEvent(QMouseEvent* e)
+{
+    bool click = pressed_ && !doublePress_ && e->button() == Qt::LeftButton &&
+                 this->rect().contains(e->position().toPoint());
+    pressed_ = doublePress_ = false;
+    Base::mouseReleaseEvent(e);
+    if (click)
+        if (TControl* c = ControlOf(this))
+            c->Click();
+}
+
+template <class Base> void ClickableWidget<Base>::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    pressed_ = true;
+    doublePress_ = true;
+    Base::mouseDoubleClickEvent(e);
+    if (e->button() == Qt::LeftButton)
+        if (TControl* c = ControlOf(this))
+            c->DblClick();
+}
+
+template <class Base> void ClickableWidget<Base>::resizeEvent(QResizeEvent* e)
+{
+    Base::resizeEvent(e);
+    if (auto* w = dynamic_cast<TWinControl*>(ControlOf(this)))
+        w->AlignControls();
+}
+
+template class ClickableWidget<QLabel>;
+template class ClickableWidget<QFrame>;
+
+void CallSafely(TObject* sender, const std::function<void()>& handler)
+{
+    if (!handler)
+        return;
+    try {
+        handler();
+    } catch (...) {
+        if (Application)
+            Application->HandleException(sender);
+        else
+            std::fprintf(stderr, "unhandled exception in an event handler\n");
+    }
+}
+
+// --- TControl -----------------------------------------------------------------
+
+struct TControl::Holder {
+    QPointer<QWidget> widget;
+};
+
+TControl::TControl(TComponent* owner, QWidget* widget)
+    : TComponent(owner), widget_(std::make_unique<Holder>())
+{
+    widget_->widget = widget;
+    BindWidget(widget, this);
+}
+
+TControl::~TControl()
+{
+    if (parent_)
+        parent_->RemoveControl(this);
+    if (QWidget* w = widget_->widget) {
+        BindWidget(w, nullptr);
+        delete w;
+    }
+}
+
+QWidget* TControl::Widget() const { return widget_->widget; }
+
+void TControl::SetParent(TWinControl* parent)
+{
+    if (parent == parent_)
+        return;
+    if (parent_)
+        parent_->RemoveControl(this);
+    parent_ = parent;
+    QWidget* w = Widget();
+    if (!w)
+        return;
+    QRect keep = w->geometry();
+    w->setParent(parent ? parent->Widget() : nullptr);
+    w->setGeometry(keep);
+    if (parent) {
+        parent->InsertControl(this);
+        w->setVisible(visible_);
+        parent->AlignControls();
+    }
+}
+
+int TControl::Left() const { return Widget() ? Widget()->x() : 0; }
+int TControl::Top() const { return Widget() ? Widget()->y() : 0; }
+int TControl::Width() const { return Widget() ? Widget()->width() : 0; }
+int TControl::Height() const { return Widget() ? Widget()->height() : 0; }
+void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    if (QWidget* w = Widget()) {
+        w->move(left, top);
+        w->resize(std::max(0, width), std::max(0, height));
+    }
+    // A hidden widget gets its resize event only when shown; lay out now.
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        self->AlignControls();
+    if (parent_ && align_ != alNone)
+        parent_->AlignControls();
+}
+
+void TControl::SetVisible(bool visible)
+{
+    visible_ = visible;
+    if (QWidget* w = Widget(); w && (parent_ || w->isWindow()))
+        w->setVisible(visible);
+    if (parent_ && align_ != alNone)
+        parent_->AlignControls();
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    if (QWidget* w = Widget())
+        w->setEnabled(enabled);
+}
+
+void TControl::SetAlign(TAlign align)
+{
+    align_ = align;
+    if (parent_)
+        parent_->AlignControls();
+}
+
+void TControl::SetFont(const TFont& font)
+{
+    font_ = font;
+    FontChanged();
+}
+
+void TControl::FontChanged()
+{
+    QWidget* w = Widget();
+    if (!w)
+        return;
+    w->setFont(ToQFont(font_, QApplication::font()));
+    QPalette p = w->palette();
+    if (font_.Color != clDefault) {
+        p.setColor(QPalette::WindowText, ToQColor(font_.Color));
+        p.setColor(QPalette::ButtonText, ToQColor(font_.Color));
+    }
+    w->setPalette(p);
+}
+
+void TControl::SetCursor(TCursor cursor)
+{
+    cursor_ = cursor;
+    QWidget* w = Widget();
+    if (!w)
+        return;
+    switch (cursor) {
+    case crHandPoint: w->setCursor(Qt::PointingHandCursor); break;
+    case crHourGlass: w->setCursor(Qt::WaitCursor); break;
+    case crSizeWE: w->setCursor(Qt::SizeHorCursor); break;
+    case crSizeNS: w->setCursor(Qt::SizeVerCursor); break;
+    case crSizeAll: w->setCursor(Qt::SizeAllCursor); break;
+    default: w->unsetCursor(); break;
+    }
+}
+
+void TControl::SetCaption(const std::string& caption)
+{
+    caption_ = caption;
+    CaptionChanged();
+}
+
+void TControl::Repaint()
+{
+    if (QWidget* w = Widget())
+        w->repaint();
+}
+
+void TControl::BringToFront()
+{
+    if (QWidget* w = Widget()) {
+        w->raise();
+        if (w->isWindow())
+            w->activateWindow();
+    }
+}
+
+void TControl::Click() { CallSafely(this, [this] { if (OnClick) OnClick(this); }); }
+void TControl::DblClick() { CallSafely(this, [this] { if (OnDblClick) OnDblClick(this); }); }
+
+// --- TWinControl --------------------------------------------------------------
+
+TWinControl::TWinControl(TComponent* owner, QWidget* widget) : TControl(owner, widget) {}
+
+TWinControl::~TWinControl()
+{
+    // Children that outlive us (owned elsewhere) must not keep a dead parent.
+    for (TControl* c : std::vector<TControl*>(controls_)) {
+        c->parent_ = nullptr;
+        if (QWidget* w = c->Widget())
+            w->setParent(nullptr);
+    }
+}
+
+bool TWinControl::Focused() const { return Widget() && Widget()->hasFocus(); }
+
+void TWinControl::SetFocus()
+{
+    if (QWidget* w = Widget())
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+
+void TWinControl::RemoveControl(TControl* control)
+{
+    std::erase(controls_, control);
+}
+
+void TWinControl::AlignControls()
+{
+    QWidget* self = Widget();
+    if (!self)
+        return;
+    QRect area(0, 0, self->width(), self->height());
+    for (TControl* c : controls_) {
+        if (c->align_ == alNone || !c->visible_ || !c->Widget())
+            continue;
+        QWidget* w = c->Widget();
+        switch (c->align_) {
+        case alTop:
+            w->setGeometry(area.left(), area.top(), area.width(), w->height());
+            area.setTop(area.top() + w->height());
+            break;
+        case alBottom:
+            w->setGeometry(area.left(), area.bottom() + 1 - w->height(), area.width(), w->height());
+            area.setBottom(area.bottom() - w->height());
+            break;
+        case alLeft:
+            w->setGeometry(area.left(), area.top(), w->width(), area.height());
+            area.setLeft(area.left() + w->width());
+            break;
+        case alRight:
+            w->setGeometry(area.right() + 1 - w->width(), area.top(), w->width(), area.height());
+            area.setRight(area.right() - w->width());
+            break;
+        case alClient:
+            w->setGeometry(area);
+            break;
+        case alNone:
+            break;
+        }
+        if (auto* inner = dynamic_cast<TWinControl*>(c))
+            inner->AlignControls();
+    }
+}
+
+TForm* GetParentForm(const TControl* control)
+{
+    const TControl* c = control;
+    while (c && c->Parent())
+        c = c->Parent();
+    return const_cast<TForm*>(dynamic_cast<const TForm*>(c));
+}
+
+// --- simple controls ----------------------------------------------------------
+
+TLabel::TLabel(TComponent* owner) : TControl(owner, new LabelWidget)
+{
+    auto* l = static_cast<QLabel*>(Widget());
+    l->setAlignment(ToQt(alignment_));
+    l->setTextFormat(Qt::PlainText);
+    l->setAutoFillBackground(true);
+}
+
+void TLabel::SetAlignment(TAlignment a)
+{
+    alignment_ = a;
+    static_cast<QLabel*>(Widget())->setAlignment(ToQt(a));
+}
+
+void TLabel::SetWordWrap(bool w)
+{
+    wordWrap_ = w;
+    static_cast<QLabel*>(Widget())->setWordWrap(w);
+}
+
+void TLabel::SetTransparent(bool t)
+{
+    transparent_ = t;
+    Widget()->setAutoFillBackground(!t);
+    Widget()->setAttribute(Qt::WA_TranslucentBackground, t);
+}
+
+void TLabel::CaptionChanged()
+{
+    // "&" marks an accelerator in the original; a doubled one stands for itself.
+    static_cast<QLabel*>(Widget())->setText(QString::fromStdString(Caption()));
+}
+
+TStaticText::TStaticText(TComponent* owner) : TWinControl(owner, new LabelWidget)
+{
+    static_cast<QLabel*>(Widget())->setTextFormat(Qt::PlainText);
+}
+
+void TStaticText::SetAlignment(TAlignment a) { static_cast<QLabel*>(Widget())->setAlignment(ToQt(a)); }
+
+void TStaticText::CaptionChanged()
+{
+    static_cast<QLabel*>(Widget())->setText(QString::fromStdString(Caption()));
+}
+
+TButton::TButton(TComponent* owner) : TWinControl(owner, new QPushButton)
+{
+    auto* b = static_cast<QPushButton*>(Widget());
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, b, [this] { Click(); });
+}
+
+void TButton::SetDefault(bool d)
+{
+    default_ = d;
+    static_cast<QPushButton*>(Widget())->setDefault(d);
+}
+
+void TButton::Click()
+{
+    TControl::Click();
+    if (ModalResult != mrNone)
+        if (TForm* form = GetParentForm(this))
+            form->SetModalResult(ModalResult);
+}
+
+void TButton::CaptionChanged()
+{
+    static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(Caption()));
+}
+
+TImage::TImage(TComponent* owner) : TControl(owner, new LabelWidget)
+{
+    static_cast<QLabel*>(Widget())->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TImage::SetPicture(const QImage& picture)
+{
+    picture_ = std::make_unique<QImage>(picture);
+    Redraw();
+}
+
+bool TImage::HasPicture() const { return picture_ && !picture_->isNull(); }
+
+void TImage::SetStretch(bool s)
+{
+    stretch_ = s;
+    Redraw();
+}
+
+void TImage::SetCenter(bool c)
+{
+    center_ = c;
+    static_cast<QLabel*>(Widget())->setAlignment(c ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TImage::Redraw()
+{
+    auto* l = static_cast<QLabel*>(Widget());
+    l->setScaledContents(stretch_);
+    l->setPixmap(picture_ ? QPixmap::fromImage(*picture_) : QPixmap());
+}
+
+TPanel::TPanel(TComponent* owner) : TWinControl(owner, new PanelWidget)
+{
+    static_cast<QFrame*>(Widget())->setFrameStyle(QFrame::Panel | QFrame::Raised);
+}
+
+TSplitter::TSplitter(TComponent* owner) : TControl(owner, new PanelWidget) {}

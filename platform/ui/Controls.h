@@ -1,0 +1,198 @@
+#pragma once
+// Controls of the original framework over Qt widgets. A control owns its widget;
+// the widget's Qt parent only places it on screen.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "Graphics.h"
+
+class QWidget;
+class QImage;
+class TWinControl;
+class TForm;
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TCursor { crDefault = 0, crSizeNS = -7, crSizeWE = -9, crHourGlass = -11, crHandPoint = -21,
+               crSizeAll = -22 };
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+
+// Runs one of our handlers for Qt; what it raises goes to the application's
+// exception handling instead of through Qt's event loop.
+void CallSafely(TObject* sender, const std::function<void()>& handler);
+
+class TControl : public TComponent {
+    PLATFORM_CLASS(TControl)
+public:
+    ~TControl() override;
+
+    QWidget* Widget() const;
+    TWinControl* Parent() const { return parent_; }
+    virtual void SetParent(TWinControl* parent);
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int v);
+    void SetTop(int v);
+    virtual void SetWidth(int v);
+    virtual void SetHeight(int v);
+    void SetBounds(int left, int top, int width, int height);
+
+    // The control's own flag; Qt's isVisible() also depends on the parents.
+    bool Visible() const { return visible_; }
+    virtual void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    bool Enabled() const { return enabled_; }
+    virtual void SetEnabled(bool enabled);
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font);
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    int Tag = 0;
+
+    void Repaint();
+    void BringToFront();
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+
+    // Runs the control's click as a user's click would.
+    virtual void Click();
+    void DblClick();
+
+protected:
+    TControl(TComponent* owner, QWidget* widget);
+    virtual void CaptionChanged() {}
+    virtual void FontChanged();
+
+private:
+    struct Holder;
+    std::unique_ptr<Holder> widget_;
+    TWinControl* parent_ = nullptr;
+    bool visible_ = true;
+    bool enabled_ = true;
+    TAlign align_ = alNone;
+    TFont font_;
+    TCursor cursor_ = crDefault;
+    std::string caption_;
+    friend class TWinControl;
+};
+
+class TWinControl : public TControl {
+    PLATFORM_CLASS(TWinControl)
+public:
+    ~TWinControl() override;
+    int ClientWidth() const { return Width(); }
+    int ClientHeight() const { return Height(); }
+    void SetClientWidth(int v) { SetWidth(v); }
+    void SetClientHeight(int v) { SetHeight(v); }
+    int ControlCount() const { return int(controls_.size()); }
+    TControl* Controls(int index) const { return controls_.at(size_t(index)); }
+    bool Focused() const;
+    virtual void SetFocus();
+    // Lays out the aligned child controls, in the order they were placed.
+    void AlignControls();
+
+protected:
+    TWinControl(TComponent* owner, QWidget* widget);
+
+private:
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+    std::vector<TControl*> controls_;
+    friend class TControl;
+};
+
+// Finds the form that a control stands on; null when none.
+TForm* GetParentForm(const TControl* control);
+
+class TLabel : public TControl {
+    PLATFORM_CLASS(TLabel)
+public:
+    explicit TLabel(TComponent* owner);
+    TAlignment Alignment() const { return alignment_; }
+    void SetAlignment(TAlignment a);
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool w);
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool t);
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    TAlignment alignment_ = taLeftJustify;
+    bool wordWrap_ = false;
+    bool transparent_ = false;
+};
+
+class TStaticText : public TWinControl {
+    PLATFORM_CLASS(TStaticText)
+public:
+    explicit TStaticText(TComponent* owner);
+    void SetAlignment(TAlignment a);
+
+protected:
+    void CaptionChanged() override;
+};
+
+class TButton : public TWinControl {
+    PLATFORM_CLASS(TButton)
+public:
+    explicit TButton(TComponent* owner);
+    int ModalResult = 0;
+    bool Default() const { return default_; }
+    void SetDefault(bool d);
+    // The button that Escape presses.
+    bool Cancel = false;
+    void Click() override;
+
+protected:
+    void CaptionChanged() override;
+
+private:
+    bool default_ = false;
+};
+
+class TImage : public TControl {
+    PLATFORM_CLASS(TImage)
+public:
+    explicit TImage(TComponent* owner);
+    void SetPicture(const QImage& picture);
+    bool HasPicture() const;
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool s);
+    bool Center() const { return center_; }
+    void SetCenter(bool c);
+
+private:
+    void Redraw();
+    std::unique_ptr<QImage> picture_;
+    bool stretch_ = false;
+    bool center_ = false;
+};
+
+class TPanel : public TWinControl {
+    PLATFORM_CLASS(TPanel)
+public:
+    explicit TPanel(TComponent* owner);
+};
+
+class TSplitter : public TControl {
+    PLATFORM_CLASS(TSplitter)
+public:
+    explicit TSplitter(TComponent* owner);
+};

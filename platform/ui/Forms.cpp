@@ -1,0 +1,409 @@
+#include "Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QTranslator>
+
+#include <algorithm>
+
+#include "Dialogs.h"
+#include "SysUtils.h"
+#include "Widgets.h"
+
+TApplication* Application = nullptr;
+static TScreen theScreen;
+TScreen* Screen = &theScreen;
+
+// --- the form's window --------------------------------------------------------
+
+FormWidget::FormWidget() : QWidget(nullptr, Qt::Window) {}
+
+void FormWidget::closeEvent(QCloseEvent* e)
+{
+    // The form decides: it hides, frees or keeps itself.
+    e->ignore();
+    if (auto* form = dynamic_cast<TForm*>(ControlOf(this)))
+        CallSafely(form, [form] { form->CloseFromWindow(); });
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* e)
+{
+    auto* form = dynamic_cast<TForm*>(ControlOf(this));
+    if (form && form->PressDialogKey(e->key()))
+        return;
+    QWidget::keyPressEvent(e);
+}
+
+void FormWidget::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (auto* form = dynamic_cast<TForm*>(ControlOf(this)))
+        form->AlignControls();
+}
+
+// --- TForm --------------------------------------------------------------------
+
+TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget)
+{
+    // A form starts hidden; its own flag says so.
+    TControl::SetVisible(false);
+    Widget()->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TForm::~TForm()
+{
+    if (modalLoop_)
+        modalLoop_->quit();
+    CallSafely(this, [this] { if (OnDestroy) OnDestroy(this); });
+    if (Application)
+        Application->FormDestroyed(this);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style)
+{
+    borderStyle_ = style;
+    QWidget* w = Widget();
+    bool shown = w->isVisible();
+    Qt::WindowFlags f = Qt::Window;
+    if (style == bsNone)
+        f |= Qt::FramelessWindowHint;
+    else if (style == bsDialog || style == bsSingle || style == bsToolWindow)
+        f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (formStyle_ == fsStayOnTop)
+        f |= Qt::WindowStaysOnTopHint;
+    w->setWindowFlags(f);
+    if (shown)
+        w->show();
+}
+
+void TForm::SetFormStyle(TFormStyle style)
+{
+    formStyle_ = style;
+    SetBorderStyle(borderStyle_);
+}
+
+TWindowState TForm::WindowState() const
+{
+    Qt::WindowStates s = Widget()->windowState();
+    if (Widget()->isVisible())
+        return (s & Qt::WindowMinimized) ? wsMinimized : (s & Qt::WindowMaximized) ? wsMaximized : wsNormal;
+    return windowState_;
+}
+
+void TForm::SetWindowState(TWindowState state)
+{
+    windowState_ = state;
+    Qt::WindowStates s = state == wsMinimized ? Qt::WindowMinimized
+                       : state == wsMaximized ? Qt::WindowMaximized
+                                              : Qt::WindowNoState;
+    Widget()->setWindowState(s);
+}
+
+void TForm::PlaceOnFirstShow()
+{
+    if (placed_)
+        return;
+    placed_ = true;
+    TForm* reference = nullptr;
+    if (position_ == poMainFormCenter && Application && Application->MainForm() != this)
+        reference = Application->MainForm();
+    else if (position_ == poOwnerFormCenter)
+        reference = dynamic_cast<TForm*>(Owner());
+    if (position_ == poScreenCenter || position_ == poDesktopCenter ||
+        ((position_ == poMainFormCenter || position_ == poOwnerFormCenter) && !reference)) {
+        SetLeft(std::max(0, (Screen->Width() - Width()) / 2));
+        SetTop(std::max(0, (Screen->Height() - Height()) / 2));
+    } else if (reference) {
+        SetLeft(reference->Left() + (reference->Width() - Width()) / 2);
+        SetTop(reference->Top() + (reference->Height() - Height()) / 2);
+    }
+}
+
+void TForm::SetVisible(bool visible)
+{
+    if (visible == Visible() && Widget()->isVisible() == visible)
+        return;
+    if (visible) {
+        PlaceOnFirstShow();
+        TControl::SetVisible(true);
+        SetWindowState(windowState_);
+        if (activeControl_)
+            activeControl_->SetFocus();
+        DoShow();
+    } else {
+        windowState_ = WindowState();
+        TControl::SetVisible(false);
+        CallSafely(this, [this] { if (OnHide) OnHide(this); });
+    }
+}
+
+void TForm::DoShow()
+{
+    CallSafely(this, [this] { if (OnShow) OnShow(this); });
+}
+
+void TForm::SetActiveControl(TWinControl* control)
+{
+    activeControl_ = control;
+    if (control && Visible())
+        control->SetFocus();
+}
+
+bool TForm::CloseQuery()
+{
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+void TForm::DoClose(TCloseAction& action)
+{
+    if (OnClose)
+        OnClose(this, action);
+}
+
+void TForm::SetModalResult(int result)
+{
+    modalResult_ = result;
+    if (modalLoop_ && result != mrNone)
+        modalLoop_->quit();
+}
+
+int TForm::ShowModal()
+{
+    if (IsModal() || Visible())
+        throw Exception("Cannot make a visible window modal");
+    modalResult_ = mrNone;
+    Widget()->setWindowModality(Qt::ApplicationModal);
+    SetVisible(true);
+    Widget()->activateWindow();
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    TCloseAction action = caHide;
+    while (true) {
+        if (modalResult_ == mrNone)
+            loop.exec();
+        if (Application && Application->Terminated()) {
+            if (modalResult_ == mrNone)
+                modalResult_ = mrCancel;
+            break;
+        }
+        if (modalResult_ == mrNone)
+            continue;
+        if (!CloseQuery()) {
+            modalResult_ = mrNone;
+            continue;
+        }
+        action = caHide;
+        DoClose(action);
+        if (action == caNone) {
+            modalResult_ = mrNone;
+            continue;
+        }
+        break;
+    }
+    modalLoop_ = nullptr;
+    SetVisible(false);
+    Widget()->setWindowModality(Qt::NonModal);
+    if (action == caFree)
+        Release();
+    return modalResult_;
+}
+
+bool TForm::CloseFromWindow()
+{
+    Close();
+    return false;
+}
+
+void TForm::Close()
+{
+    if (IsModal()) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    TCloseAction action = formStyle_ == fsMDIChild ? caMinimize : caHide;
+    DoClose(action);
+    switch (action) {
+    case caNone: return;
+    case caHide: Hide(); break;
+    case caMinimize: SetWindowState(wsMinimized); break;
+    case caFree: Hide(); Release(); break;
+    }
+    if (Application)
+        Application->FormClosed(this);
+}
+
+void TForm::Release()
+{
+    if (released_)
+        return;
+    released_ = true;
+    // Tied to the window, so the call is dropped when the form is freed first.
+    QMetaObject::invokeMethod(Widget(), [this] { delete this; }, Qt::QueuedConnection);
+}
+
+bool TForm::PressDialogKey(int qtKey)
+{
+    const bool enter = qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter;
+    if (!enter && qtKey != Qt::Key_Escape)
+        return false;
+    TButton* target = nullptr;
+    if (enter)
+        if (auto* focused = dynamic_cast<TButton*>(ControlOf(QApplication::focusWidget())))
+            if (GetParentForm(focused) == this)
+                target = focused;
+    // The buttons of the form's whole tree, in the order they were made.
+    std::function<TButton*(TWinControl*)> find = [&](TWinControl* parent) -> TButton* {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* c = parent->Controls(i);
+            if (auto* b = dynamic_cast<TButton*>(c); b && b->Enabled() && (enter ? b->Default() : b->Cancel))
+                return b;
+            if (auto* w = dynamic_cast<TWinControl*>(c))
+                if (TButton* b = find(w))
+                    return b;
+        }
+        return nullptr;
+    };
+    if (!target)
+        target = find(this);
+    if (!target)
+        return false;
+    target->Click();
+    return true;
+}
+
+// --- TApplication -------------------------------------------------------------
+
+struct TApplication::Qt {
+    std::unique_ptr<QApplication> app;
+    QTranslator translator;
+};
+
+TApplication::TApplication(int& argc, char** argv)
+    : TComponent(nullptr), argc_(argc), argv_(argv), qt_(std::make_unique<Qt>())
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    // Forms go before the windowing system they live in.
+    while (ComponentCount() > 0)
+        delete Components(ComponentCount() - 1);
+    mainForm_ = nullptr;
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    if (!QCoreApplication::instance())
+        qt_->app = std::make_unique<QApplication>(argc_, argv_);
+    if (qt_->translator.isEmpty() &&
+        qt_->translator.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt_->translator);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ShowKeptMessageBoxes();
+}
+
+bool TApplication::Initialized() const { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+
+std::string TApplication::ExeName() const { return ExecutablePath(); }
+
+void TApplication::Run()
+{
+    if (ShowMainForm && mainForm_)
+        mainForm_->Show();
+    if (!terminated_)
+        QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    if (QCoreApplication::instance())
+        QCoreApplication::exit(0);
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void TApplication::HandleException(TObject* sender)
+{
+    auto dispatch = [&](Exception& e) {
+        try {
+            if (OnException)
+                OnException(sender, e);
+            else
+                ShowException(e);
+        } catch (const Exception& inner) {
+            ShowException(inner);
+        } catch (const std::exception& inner) {
+            ShowException(Exception(inner.what()));
+        }
+    };
+    try {
+        throw;
+    } catch (Exception& e) {
+        dispatch(e);
+    } catch (const std::exception& e) {
+        Exception wrapped(e.what());
+        dispatch(wrapped);
+    } catch (...) {
+        Exception wrapped("Unknown exception");
+        dispatch(wrapped);
+    }
+}
+
+void TApplication::ShowException(const Exception& e)
+{
+    ::MessageBox(e.Message, Title, MB_OK | MB_ICONERROR);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    return ::MessageBox(text, caption, flags);
+}
+
+void TApplication::FormClosed(TForm* form)
+{
+    if (form == mainForm_)
+        Terminate();
+}
+
+void TApplication::FormDestroyed(TForm* form)
+{
+    if (form == mainForm_)
+        mainForm_ = nullptr;
+}
+
+// --- TScreen ------------------------------------------------------------------
+
+int TScreen::Width() const
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 1024;
+}
+
+int TScreen::Height() const
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 768;
+}
+
+TForm* TScreen::ActiveForm() const
+{
+    return dynamic_cast<TForm*>(ControlOf(QApplication::activeWindow()));
+}

@@ -1,0 +1,141 @@
+#pragma once
+// Forms, the application object and the screen.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Controls.h"
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
+             mrYes = 6, mrNo = 7 };
+enum TWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter,
+                 poOwnerFormCenter };
+
+class QEventLoop;
+
+class TForm : public TWinControl {
+    PLATFORM_CLASS(TForm)
+public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    void SetBorderStyle(TFormBorderStyle style);
+    TFormStyle FormStyle() const { return formStyle_; }
+    void SetFormStyle(TFormStyle style);
+    // Applied when the form is shown the first time.
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition position) { position_ = position; }
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+
+    void SetVisible(bool visible) override;
+    int ShowModal();
+    int ModalResult() const { return modalResult_; }
+    void SetModalResult(int result);
+    bool IsModal() const { return modalLoop_ != nullptr; }
+    void Close();
+    // Frees the form later, from the event loop, never inside its own handler.
+    void Release();
+
+    TWinControl* ActiveControl() const { return activeControl_; }
+    void SetActiveControl(TWinControl* control);
+    int HelpContext = 0;
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
+    TNotifyEvent OnDestroy;
+    std::function<void(TObject* sender, TCloseAction& action)> OnClose;
+    std::function<void(TObject* sender, bool& canClose)> OnCloseQuery;
+
+    // Called by the form's window: Enter presses the default button, Escape the cancel one.
+    bool PressDialogKey(int qtKey);
+    // Called by the form's window when the user closes it; answers whether it may close.
+    bool CloseFromWindow();
+
+protected:
+    virtual void DoShow();
+    virtual void DoClose(TCloseAction& action);
+    bool CloseQuery();
+
+private:
+    void PlaceOnFirstShow();
+    TFormBorderStyle borderStyle_ = bsSizeable;
+    TFormStyle formStyle_ = fsNormal;
+    TPosition position_ = poDesigned;
+    TWindowState windowState_ = wsNormal;
+    int modalResult_ = mrNone;
+    QEventLoop* modalLoop_ = nullptr;
+    TWinControl* activeControl_ = nullptr;
+    bool placed_ = false;
+    bool released_ = false;
+};
+
+class TApplication : public TComponent {
+    PLATFORM_CLASS(TApplication)
+public:
+    // Makes the application object; the windowing system is started by Initialize.
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // Starts the windowing system (once), with the Russian texts of its standard buttons.
+    void Initialize();
+    bool Initialized() const;
+
+    // Makes a form owned by the application; the first one made is the main form.
+    template <class T> void CreateForm(T*& reference)
+    {
+        reference = new T(this);
+        if (!mainForm_)
+            mainForm_ = reference;
+    }
+    TForm* MainForm() const { return mainForm_; }
+    bool ShowMainForm = true;
+    std::string HelpFile;
+    std::string Title = "Pelorin";
+    std::string ExeName() const;
+
+    // Runs the message loop until Terminate, or until the main form closes.
+    void Run();
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+    void ProcessMessages();
+
+    // Hands the exception being handled (call inside a catch block) to OnException,
+    // or shows its message when no hook is set.
+    void HandleException(TObject* sender);
+    void ShowException(const Exception& e);
+    std::function<void(TObject* sender, Exception& e)> OnException;
+
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+    // Called when a form that may be the main form closes.
+    void FormClosed(TForm* form);
+    // Forgets a form that goes away.
+    void FormDestroyed(TForm* form);
+
+private:
+    int& argc_;
+    char** argv_;
+    struct Qt;
+    std::unique_ptr<Qt> qt_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+class TScreen {
+public:
+    int Width() const;
+    int Height() const;
+    // The form whose window is active; null when none of ours is.
+    TForm* ActiveForm() const;
+};
+
+extern TScreen* Screen;

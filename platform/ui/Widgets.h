@@ -1,0 +1,44 @@
+#pragma once
+// The Qt side of the controls: each widget knows its control and hands user
+// actions back to it. Internal to the stand-in layer.
+
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+class TControl;
+
+// The control a widget belongs to; null for other widgets.
+TControl* ControlOf(const QWidget* widget);
+void BindWidget(QWidget* widget, TControl* control);
+
+// Press and release give a click; a double click gives one double click, no second click.
+template <class Base> class ClickableWidget : public Base {
+public:
+    using Base::Base;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    bool pressed_ = false;
+    bool doublePress_ = false;
+};
+
+using LabelWidget = ClickableWidget<QLabel>;
+using PanelWidget = ClickableWidget<QFrame>;
+
+class FormWidget : public QWidget {
+public:
+    FormWidget();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+};
