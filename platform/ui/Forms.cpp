@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QScreen>
@@ -248,8 +249,30 @@ void TForm::Release()
     if (released_)
         return;
     released_ = true;
-    // Tied to the window, so the call is dropped when the form is freed first.
-    QMetaObject::invokeMethod(Widget(), [this] { delete this; }, Qt::QueuedConnection);
+    // A deferred delete runs only when control is back in the event loop, never
+    // inside a nested ProcessMessages or Repaint of a handler still running.
+    struct Releaser : QObject {
+        QPointer<QWidget> window;
+        ~Releaser() override
+        {
+            if (window)
+                delete ControlOf(window);
+        }
+    };
+    auto* releaser = new Releaser;
+    releaser->window = Widget();
+    releaser->deleteLater();
+}
+
+void TForm::Repaint()
+{
+    QWidget* w = Widget();
+    w->repaint();
+    // A window just shown is painted only once the windowing system has mapped
+    // it; the long work that follows a wait window processes no messages.
+    if (w->isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    w->repaint();
 }
 
 bool TForm::PressDialogKey(int qtKey)

@@ -42,6 +42,8 @@ public:
     void Close();
     // Frees the form later, from the event loop, never inside its own handler.
     void Release();
+    // Paints the window at once, also when the caller processes no messages afterwards.
+    void Repaint();
 
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);

@@ -78,7 +78,9 @@ TEST(Form, CloseActionsHideKeepOrFreeTheForm)
     QPointer<QWidget> window = f->Widget();
     f->Close();
     EXPECT_TRUE(window); // freed later, not inside its own handler
-    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window); // not even inside a nested processing of messages
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
 }
 
