@@ -56,9 +56,10 @@ template <class Base> void ClickableWidget<Base>::mouseReleaseEvent(QMouseEvent*
 
 template <class Base> void ClickableWidget<Base>::mouseDoubleClickEvent(QMouseEvent* e)
 {
+    // Qt's own handling passes the event on as a press; the flags come after it.
+    Base::mouseDoubleClickEvent(e);
     pressed_ = true;
     doublePress_ = true;
-    Base::mouseDoubleClickEvent(e);
     if (e->button() == Qt::LeftButton)
         if (TControl* c = ControlOf(this))
             c->DblClick();

@@ -140,9 +140,13 @@ TEST(Controls, LabelDoubleClickGivesOneClickAndOneDoubleClick)
     l->OnClick = [&](TObject*) { ++clicks; };
     l->OnDblClick = [&](TObject*) { ++doubles; };
     f.Show();
+    // What the windowing system sends for a double click.
+    QTest::mousePress(l->Widget(), Qt::LeftButton);
+    QTest::mouseRelease(l->Widget(), Qt::LeftButton);
     QTest::mouseDClick(l->Widget(), Qt::LeftButton);
+    QTest::mouseRelease(l->Widget(), Qt::LeftButton);
     EXPECT_EQ(doubles, 1);
-    EXPECT_LE(clicks, 1);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST(MessageBoxes, TheRecorderAnswersAsTold)

@@ -1,0 +1,69 @@
+#include "Pelorin.h"
+
+#include "FormSplashOpenOffice.h"
+#include "Forms.h"
+#include "Streams.h"
+#include "SysUtils.h"
+#include "about2.h"
+#include "classFileVersionInfo.h"
+#include "main.h"
+#include "versionResource.h"
+
+void CreateProcessGlobals()
+{
+    SetOwnVersionResource(PelorinVersionResource());
+    // In this order: the login dialog's column lists, the transfer lock, the
+    // clipboard reference, the camera library, the settings store and the
+    // logger, the questionnaire column lists. Each comes with its unit.
+}
+
+std::string CommandLineOf(int argc, char** argv)
+{
+    if (argc >= 3 && std::string(argv[1]) == "-v")
+        return std::string("-v") + argv[2];
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+namespace {
+
+void WriteVersionFile(const std::string& fileName)
+{
+    TFileStream file(fileName, fmCreate);
+    file.WriteString("SET VERSION=" + TFileVersionInfo(Application).GetValue("FileVersion"));
+}
+
+} // namespace
+
+int WinMain(const std::string& commandLine)
+{
+    if (commandLine.compare(0, 2, "-v") == 0) {
+        WriteVersionFile(commandLine.substr(2));
+        return 0;
+    }
+    Application->HelpFile = ChangeFileExt(Application->ExeName(), ".chm");
+    Application->Initialize();
+    Application->CreateForm(MainForm);
+    Application->CreateForm(fmSplashOO);
+    Application->CreateForm(AboutBox);
+    Application->ShowMainForm = false;
+    // The login dialog shows the main window once the operator is in; until the
+    // program has its login, the main window shows at once.
+    MainForm->Show();
+    Application->Run();
+    return 0;
+}
+
+bool ReplaceFirst(std::string& text, const std::string& search, const std::string& replacement)
+{
+    size_t at = text.find(search);
+    if (search.empty() || at == std::string::npos)
+        return false;
+    text.replace(at, search.size(), replacement);
+    return true;
+}

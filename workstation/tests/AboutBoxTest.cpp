@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QTimer>
+
+#include "Desktop.h"
+#include "Pelorin.h"
+#include "about2.h"
+
+namespace {
+struct AboutBoxTest : ::testing::Test {
+    void SetUp() override { CreateProcessGlobals(); }
+};
+}
+
+TEST_F(AboutBoxTest, ShowsTheVersionLineAndAnEmptyEditionLine)
+{
+    TAboutBox box(Application);
+    EXPECT_EQ(box.Caption(), "О программе");
+    EXPECT_EQ(box.ClientWidth(), 354);
+    EXPECT_EQ(box.ClientHeight(), 253);
+    EXPECT_EQ(box.Version->Caption(), std::string("Версия ") + PROJECT_VERSION_TEXT);
+    EXPECT_EQ(box.Label4->Caption(), "");
+    EXPECT_EQ(box.Image1->Width(), 170);
+    EXPECT_EQ(box.Image1->Height(), 253);
+    // The hidden button stands outside the visible client area.
+    EXPECT_GE(box.OKButton->Left(), box.ClientWidth());
+}
+
+TEST_F(AboutBoxTest, EnterAndEscapeBothCloseItWithOk)
+{
+    struct Case {
+        const char* what;
+        int key;
+    } cases[] = {{"Enter", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"keypad Enter", Qt::Key_Enter}};
+    TAboutBox box(Application);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTimer::singleShot(0, [&] { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box.Widget(), Qt::Key(c.key)); });
+        EXPECT_EQ(box.ShowModal(), mrOk);
+    }
+    QTimer::singleShot(0, [&] { box.Button1->Click(); });
+    EXPECT_EQ(box.ShowModal(), mrOk);
+}
+
+TEST_F(AboutBoxTest, TheLinkOpensTheAddressOnceOnAClickOrADoubleClick)
+{
+    TRecordingDesktop desktop;
+    TAboutBox box(Application);
+    box.Show();
+    QTest::mouseClick(box.lbURL->Widget(), Qt::LeftButton);
+    EXPECT_EQ(desktop.Opened, std::vector<std::string>{box.lbURL->Caption()});
+    desktop.Opened.clear();
+    // What the windowing system sends for a double click.
+    QWidget* link = box.lbURL->Widget();
+    QTest::mousePress(link, Qt::LeftButton);
+    QTest::mouseRelease(link, Qt::LeftButton);
+    QTest::mouseDClick(link, Qt::LeftButton);
+    QTest::mouseRelease(link, Qt::LeftButton);
+    EXPECT_EQ(desktop.Opened.size(), 1u);
+    box.Hide();
+}
