@@ -68,24 +68,28 @@ QImage DrawSplashPicture(int width, int height, TSplashSign sign)
     field.setColorAt(1, QColor(0xDC, 0xE8, 0xF4));
     p.fillRect(image.rect(), field);
 
-    const int band = 52;
-    QLinearGradient top(0, 0, width, 0);
-    top.setColorAt(0, QColor(0x1F, 0x4E, 0x8C));
-    top.setColorAt(1, QColor(0x3A, 0x7B, 0xC8));
-    p.fillRect(0, 0, width, band, top);
-
-    QFont title("DejaVu Sans");
-    title.setPixelSize(24);
-    title.setBold(true);
-    p.setFont(title);
-    p.setPen(Qt::white);
-    p.drawText(QRect(18, 0, width - 36, band), Qt::AlignVCenter | Qt::AlignLeft, "Pelorin");
+    const bool aside = sign == TSplashSign::DocumentAside;
+    const int band = aside ? 68 : 52;
+    QLinearGradient bandFill(0, 0, aside ? 0 : width, aside ? height : 0);
+    bandFill.setColorAt(0, QColor(0x1F, 0x4E, 0x8C));
+    bandFill.setColorAt(1, QColor(0x3A, 0x7B, 0xC8));
+    if (aside) {
+        p.fillRect(0, 0, band, height, bandFill);
+    } else {
+        p.fillRect(0, 0, width, band, bandFill);
+        QFont title("DejaVu Sans");
+        title.setPixelSize(24);
+        title.setBold(true);
+        p.setFont(title);
+        p.setPen(Qt::white);
+        p.drawText(QRect(18, 0, width - 36, band), Qt::AlignVCenter | Qt::AlignLeft, "Pelorin");
+    }
 
     p.setPen(QPen(QColor(0x1F, 0x4E, 0x8C), 2));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(1, 1, width - 2, height - 2));
 
-    const QRectF corner(width - 70, 8, 54, 36);
+    const QRectF corner = aside ? QRectF(7, 16, 54, 36) : QRectF(width - 70, 8, 54, 36);
     p.setPen(QPen(Qt::white, 2));
     if (sign == TSplashSign::Camera) {
         QPainterPath body;
@@ -94,7 +98,7 @@ QImage DrawSplashPicture(int width, int height, TSplashSign sign)
         p.drawRect(QRectF(corner.left() + 8, corner.top() + 1, 12, 5));
         p.drawEllipse(corner.center() + QPointF(0, 3), 10, 10);
         p.drawEllipse(corner.center() + QPointF(0, 3), 4, 4);
-    } else if (sign == TSplashSign::Document) {
+    } else if (sign == TSplashSign::Document || aside) {
         QRectF page(corner.center().x() - 13, corner.top(), 26, 36);
         p.drawRect(page);
         for (int i = 1; i <= 4; ++i)

@@ -24,6 +24,7 @@ protected:
 extern TfmSplash* fmSplash;
 
 // The picture of a wait window: a light field under a band with the program's
-// name and, when given, a sign drawn in the band's corner.
-enum class TSplashSign { None, Camera, Document };
+// name and, when given, a sign drawn in the band's corner; DocumentAside puts
+// the band down the left side instead, for windows whose texts start further right.
+enum class TSplashSign { None, Camera, Document, DocumentAside };
 QImage DrawSplashPicture(int width, int height, TSplashSign sign);

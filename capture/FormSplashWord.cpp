@@ -11,7 +11,7 @@ TfmSplashWord::TfmSplashWord(TComponent* owner) : TfmSplash(owner)
     SetClientHeight(251);
     Image1->SetAlign(alNone);
     Image1->SetBounds(0, 1, 460, 250);
-    Image1->SetPicture(DrawSplashPicture(460, 250, TSplashSign::Document));
+    Image1->SetPicture(DrawSplashPicture(460, 250, TSplashSign::DocumentAside));
     lbText->SetBounds(80, 34, 361, 79);
     lbProgress->SetBounds(80, 130, lbProgress->Width(), lbProgress->Height());
 
@@ -22,7 +22,7 @@ TfmSplashWord::TfmSplashWord(TComponent* owner) : TfmSplash(owner)
     stFormHeader->SetAlignment(taCenter);
     TFont bold = lbText->Font();
     bold.Style = fsBold;
-    bold.Color = clWhite;
+    bold.Color = clNavy;
     stFormHeader->SetFont(bold);
     stFormHeader->SetCaption("OLE-сервер Word");
 }
