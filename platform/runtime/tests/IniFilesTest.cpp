@@ -39,7 +39,8 @@ TEST(MemIniFile, MissingOrGarbledFilesReadAsEmpty)
     EXPECT_EQ(missing.ReadString("", "a", "d"), "d");
 
     std::string path = TempFile("garbled.ini");
-    SaveFileBytes(path, std::string("\0\xff\xfe[[]=\n=\n[x\nk=v\n", 19));
+    const char garbage[] = "\0\xff\xfe[[]=\n=\n[x\nk=v\n";
+    SaveFileBytes(path, std::string(garbage, sizeof garbage - 1));
     TMemIniFile garbled(path);
     EXPECT_EQ(garbled.ReadString("", "k", ""), "v");
     EXPECT_THROW(garbled.ReadFloat("", "k", 0), EConvertError);
