@@ -7,6 +7,7 @@
 
 #include "Desktop.h"
 #include "classFileVersionInfo.h"
+#include "classFormFiles.h"
 
 TAboutBox* AboutBox = nullptr;
 
@@ -123,9 +124,9 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
     OKButton->Cancel = true;
 
     Version->SetCaption("Версия " + TFileVersionInfo(Application).GetValue("FileVersion"));
-    // The edition line names the form descriptions in use; it stays empty until
-    // the program can search them.
-    Label4->SetCaption("");
+    std::string path, edition;
+    SearchFormFiles(path, edition, "About", nullptr);
+    Label4->SetCaption(edition);
     SetActiveControl(Button1);
 }
 

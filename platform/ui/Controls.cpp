@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 
+#include "ActnList.h"
 #include "Forms.h"
 #include "Widgets.h"
 
@@ -72,6 +74,20 @@ template <class Base> void ClickableWidget<Base>::resizeEvent(QResizeEvent* e)
         w->AlignControls();
 }
 
+template <class Base> void ClickableWidget<Base>::enterEvent(QEnterEvent* e)
+{
+    Base::enterEvent(e);
+    if (TControl* c = ControlOf(this); c && c->OnMouseEnter)
+        CallSafely(c, [c] { c->OnMouseEnter(c); });
+}
+
+template <class Base> void ClickableWidget<Base>::leaveEvent(QEvent* e)
+{
+    Base::leaveEvent(e);
+    if (TControl* c = ControlOf(this); c && c->OnMouseLeave)
+        CallSafely(c, [c] { c->OnMouseLeave(c); });
+}
+
 template class ClickableWidget<QLabel>;
 template class ClickableWidget<QFrame>;
 
@@ -104,6 +120,8 @@ TControl::TControl(TComponent* owner, QWidget* widget)
 
 TControl::~TControl()
 {
+    if (action_)
+        action_->Unlink(this);
     if (parent_)
         parent_->RemoveControl(this);
     if (QWidget* w = widget_->widget) {
@@ -154,6 +172,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
         self->AlignControls();
     if (parent_ && align_ != alNone)
         parent_->AlignControls();
+    BoundsChanged();
 }
 
 void TControl::SetVisible(bool visible)
@@ -236,7 +255,26 @@ void TControl::BringToFront()
     }
 }
 
-void TControl::Click() { CallSafely(this, [this] { if (OnClick) OnClick(this); }); }
+void TControl::SetAction(TAction* action)
+{
+    if (action_ == action)
+        return;
+    if (action_)
+        action_->Unlink(this);
+    action_ = action;
+    if (action)
+        action->Link(this);
+}
+
+void TControl::Click()
+{
+    CallSafely(this, [this] {
+        if (action_)
+            action_->Execute();
+        else if (OnClick)
+            OnClick(this);
+    });
+}
 void TControl::DblClick() { CallSafely(this, [this] { if (OnDblClick) OnDblClick(this); }); }
 
 // --- TWinControl --------------------------------------------------------------

@@ -14,6 +14,7 @@ class QWidget;
 class QImage;
 class TWinControl;
 class TForm;
+class TAction;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -66,8 +67,14 @@ public:
     void Repaint();
     void BringToFront();
 
+    // A control with an action shows its caption and state and runs it when clicked.
+    TAction* Action() const { return action_; }
+    void SetAction(TAction* action);
+
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
 
     // Runs the control's click as a user's click would.
     virtual void Click();
@@ -77,6 +84,8 @@ protected:
     TControl(TComponent* owner, QWidget* widget);
     virtual void CaptionChanged() {}
     virtual void FontChanged();
+    // After the control moved or was sized through SetBounds.
+    virtual void BoundsChanged() {}
 
 private:
     struct Holder;
@@ -88,7 +97,9 @@ private:
     TFont font_;
     TCursor cursor_ = crDefault;
     std::string caption_;
+    TAction* action_ = nullptr;
     friend class TWinControl;
+    friend class TAction;
 };
 
 class TWinControl : public TControl {

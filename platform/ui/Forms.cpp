@@ -13,6 +13,7 @@
 
 #include <algorithm>
 
+#include "Desktop.h"
 #include "Dialogs.h"
 #include "SysUtils.h"
 #include "Widgets.h"
@@ -398,6 +399,12 @@ void TApplication::ShowException(const Exception& e)
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
     return ::MessageBox(text, caption, flags);
+}
+
+bool TApplication::HelpContext(int)
+{
+    // The desktop's viewer shows the file; it has no notion of our topics.
+    return FileExists(HelpFile) && ShellOpen(HelpFile);
 }
 
 void TApplication::FormClosed(TForm* form)

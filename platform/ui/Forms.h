@@ -115,6 +115,8 @@ public:
     std::function<void(TObject* sender, Exception& e)> OnException;
 
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+    // Opens the help file at a topic; false when there is no help file to open.
+    bool HelpContext(int context);
 
     // Called when a form that may be the main form closes.
     void FormClosed(TForm* form);

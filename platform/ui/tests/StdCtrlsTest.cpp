@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include "ActnList.h"
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "Mask.h"
+#include "StdCtrls.h"
+
+TEST(RadioButtons, CheckingInCodeRunsOnClickAndTheGroupMayEndWithNoneChecked)
+{
+    TForm f(Application);
+    f.SetBounds(0, 0, 400, 200);
+    auto* group = new TGroupBox(&f);
+    group->SetParent(&f);
+    group->SetBounds(0, 0, 400, 200);
+    std::vector<std::string> clicks;
+    auto make = [&](const char* name) {
+        auto* b = new TRadioButton(&f);
+        b->SetName(name);
+        b->SetParent(group);
+        b->SetBounds(10, 20 + 30 * group->ControlCount(), 300, 24);
+        b->OnClick = [&clicks, b](TObject*) { clicks.push_back(b->Name()); };
+        return b;
+    };
+    auto* direct = make("rbDirect");
+    auto* owner = make("rbOwner");
+    direct->SetChecked(true);
+    owner->SetChecked(true);
+    EXPECT_FALSE(direct->Checked());
+    EXPECT_TRUE(owner->Checked());
+    EXPECT_EQ(clicks, (std::vector<std::string>{"rbDirect", "rbOwner"}));
+    owner->SetChecked(false);
+    EXPECT_FALSE(direct->Checked());
+    EXPECT_FALSE(owner->Checked());
+    // A user's click on a checked button keeps it checked.
+    f.Show();
+    QTest::mouseClick(direct->Widget(), Qt::LeftButton);
+    QTest::mouseClick(direct->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(direct->Checked());
+    EXPECT_EQ(clicks.size(), 3u);
+}
+
+TEST(RadioGroup, ItemIndexChoosesAnItemAndRunsOnClick)
+{
+    TForm f(Application);
+    auto* g = new TRadioGroup(&f);
+    g->SetParent(&f);
+    g->SetBounds(0, 0, 300, 60);
+    g->SetColumns(2);
+    g->SetItems({"OpenOffice.org", "Microsoft Office"});
+    int clicks = 0;
+    g->OnClick = [&](TObject*) { ++clicks; };
+    EXPECT_EQ(g->ItemIndex(), -1);
+    g->SetItemIndex(1);
+    EXPECT_EQ(g->ItemText(), "Microsoft Office");
+    EXPECT_EQ(clicks, 1);
+    g->SetItemIndex(7);
+    EXPECT_EQ(g->ItemIndex(), -1);
+    EXPECT_EQ(g->ItemText(), "");
+}
+
+TEST(ComboBox, ALimitedListChoosesOnlyAnEqualItem)
+{
+    struct Case {
+        TComboBoxStyle style;
+        std::string stored;
+        int index;
+        std::string text;
+    } cases[] = {
+        {csDropDownList, "40000", 1, "40000"},
+        {csDropDownList, "40001", -1, ""},
+        {csDropDownList, "", -1, ""},
+        {csDropDown, "40000", 1, "40000"},
+        {csDropDown, "free text", -1, "free text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TForm f(Application);
+        auto* cb = new TComboBox(&f);
+        cb->SetParent(&f);
+        cb->SetStyle(c.style);
+        for (const char* item : {"20000", "40000", "100000"})
+            cb->AddItem(item);
+        cb->SetText(c.stored);
+        EXPECT_EQ(cb->ItemIndex(), c.index);
+        EXPECT_EQ(cb->Text(), c.text);
+    }
+}
+
+TEST(ComboBox, AnOwnerDrawnSortedListShowsWhatItsHandlerDraws)
+{
+    TForm f(Application);
+    auto* cb = new TComboBox(&f);
+    cb->SetParent(&f);
+    cb->OnDrawItem = [](TComboBox* c, int i, std::string& shown) { shown = c->Item(i).substr(c->Item(i).find(';') + 1); };
+    cb->SetStyle(csOwnerDrawFixed);
+    cb->SetSorted(true);
+    cb->AddItem("/b/z.xml;Студенты");
+    cb->AddItem("/a/y.xml;Сотрудники");
+    cb->SetItemIndex(0);
+    EXPECT_EQ(cb->Text(), "/a/y.xml;Сотрудники");
+    auto* q = static_cast<QComboBox*>(cb->Widget());
+    EXPECT_EQ(q->itemText(0).toStdString(), "Сотрудники");
+    EXPECT_EQ(q->itemText(1).toStdString(), "Студенты");
+}
+
+TEST(Edit, OnChangeRunsOnlyWhenTheTextReallyChanges)
+{
+    TForm f(Application);
+    auto* e = new TEdit(&f);
+    e->SetParent(&f);
+    int changes = 0;
+    e->OnChange = [&](TObject*) { ++changes; };
+    e->SetText("abc");
+    e->SetText("abc");
+    EXPECT_EQ(changes, 1);
+    e->SetCharCase(ecUpperCase);
+    EXPECT_EQ(e->Text(), "ABC");
+    e->SetText("ёж");
+    EXPECT_EQ(e->Text(), "ЁЖ");
+    EXPECT_EQ(changes, 3);
+}
+
+TEST(LabeledEdit, ItsLabelIsPartOfTheEditNotOfTheForm)
+{
+    TForm f(Application);
+    auto* le = new TLabeledEdit(&f);
+    le->SetName("leIp");
+    le->SetParent(&f);
+    le->SetBounds(20, 50, 120, 22);
+    le->EditLabel()->SetCaption("Адрес:");
+    EXPECT_EQ(f.ComponentCount(), 1);
+    EXPECT_LT(le->EditLabel()->Top(), 50);
+    EXPECT_EQ(le->EditLabel()->Left(), 20);
+}
+
+TEST(MaskEdit, TheOriginalMaskBecomesQtsInputMask)
+{
+    EXPECT_EQ(ToQtInputMask("99/99/9999;1;#"), "00/00/0000;#");
+    EXPECT_EQ(ToQtInputMask("000-000-000 00;1;_"), "999-999-999 99;_");
+    TForm f(Application);
+    auto* m = new TMaskEdit(&f);
+    m->SetParent(&f);
+    m->SetEditMask("99/99/9999;1;#");
+    m->SetText("01022024");
+    EXPECT_EQ(m->Text(), "01/02/2024");
+}
+
+TEST(Actions, IdleUpdatesAndShortcutsRunTheAction)
+{
+    TForm f(Application);
+    auto* list = new TActionList(&f);
+    auto* a = new TAction(&f);
+    a->SetActionList(list);
+    a->SetCaption("ОК");
+    a->SetShortCut(TextToShortCut("Ctrl+Enter"));
+    int runs = 0;
+    bool allowed = false;
+    a->OnExecute = [&](TObject*) { ++runs; };
+    a->OnUpdate = [&](TObject*) { a->SetEnabled(allowed); };
+    auto* b = new TButton(&f);
+    b->SetParent(&f);
+    b->SetAction(a);
+    EXPECT_EQ(b->Caption(), "ОК");
+
+    UpdateAllActions();
+    EXPECT_FALSE(b->Enabled());
+    b->Click();
+    EXPECT_EQ(runs, 0);
+
+    allowed = true;
+    // The program's idle moment runs the updates by itself.
+    QTimer::singleShot(0, [] {});
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(b->Enabled());
+    b->Click();
+    EXPECT_EQ(runs, 1);
+
+    f.Show();
+    QApplication::setActiveWindow(f.Widget());
+    QTest::keyClick(b->Widget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(runs, 2);
+}
