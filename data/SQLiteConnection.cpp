@@ -1,0 +1,204 @@
+#include "SQLiteConnection.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "DBTypes.h"
+#include "SQLiteQuery.h"
+#include "SQLiteQueryCache.h"
+#include "SQLiteSupport.h"
+#include "SysUtils.h"
+
+namespace {
+struct TDatabaseCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct TSQLiteFree {
+    void operator()(char* p) const { sqlite3_free(p); }
+};
+
+bool IsValidUtf8(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t more;
+        uint32_t cp;
+        if (c < 0x80)
+            more = 0, cp = c;
+        else if (c >= 0xC2 && c <= 0xDF)
+            more = 1, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF)
+            more = 2, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4)
+            more = 3, cp = c & 0x07;
+        else
+            return false;
+        if (s.size() - i <= more)
+            return false;
+        for (size_t k = 1; k <= more; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((more == 2 && cp < 0x800) || (more == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// upper(X) and lower(X): every letter that has a case, not ASCII alone; NULL stays NULL.
+// A text that is not UTF-8 is answered as it is.
+void ChangeCase(sqlite3_context* context, sqlite3_value* argument, std::string (*change)(std::string_view))
+{
+    if (sqlite3_value_type(argument) == SQLITE_NULL)
+        return sqlite3_result_null(context);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argument));
+    if (!text)
+        return sqlite3_result_error_nomem(context);
+    const std::string_view in(text, size_t(sqlite3_value_bytes(argument)));
+    try {
+        const std::string out = IsValidUtf8(in) ? change(in) : std::string(in);
+        sqlite3_result_text(context, out.data(), int(out.size()), SQLITE_TRANSIENT);
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+void Upper(sqlite3_context* context, int, sqlite3_value** argv) { ChangeCase(context, argv[0], AnsiUpperCase); }
+void Lower(sqlite3_context* context, int, sqlite3_value** argv) { ChangeCase(context, argv[0], AnsiLowerCase); }
+
+const char* const SAlreadyConnected = "TSQLiteConnection - Database is already connected";
+const char* const SNotConnected = "TSQLiteConnection - Database is not connected";
+}
+
+int ChangesSince(sqlite3* db, int64_t totalBefore)
+{
+    // SQLite keeps the count of the last INSERT, UPDATE or DELETE across other statements.
+    return sqlite3_total_changes64(db) == totalBefore ? 0 : sqlite3_changes(db);
+}
+
+std::string SQLiteErrorText(sqlite3* db)
+{
+    return "(errcode " + IntToStr(sqlite3_errcode(db)) + ") " + sqlite3_errmsg(db);
+}
+
+void RegisterCaseFunctions(sqlite3* db)
+{
+    for (auto [name, fn] : {std::pair{"upper", &Upper}, {"lower", &Lower}}) {
+        const int rc = sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fn,
+                                                  nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw EDatabaseError("TSQLiteConnection - Connect error: " + IntToStr(rc) + " - " + sqlite3_errmsg(db));
+    }
+}
+
+TSQLiteConnection::TSQLiteConnection(TComponent* owner) : TCustomConnection(owner) {}
+
+TSQLiteConnection::~TSQLiteConnection()
+{
+    try {
+        SetConnected(false);
+    } catch (...) {
+        // a destructor cannot report; the handle is closed all the same
+    }
+    if (db_)
+        DoDisconnect();
+    delete pool_; // its queries still find this connection
+}
+
+void TSQLiteConnection::SetFileName(const std::string& fileName)
+{
+    ValidateConnected(false);
+    fileName_ = fileName;
+}
+
+void TSQLiteConnection::ValidateConnected(bool expected) const
+{
+    if (Connected() != expected)
+        throw EDatabaseError(Connected() ? SAlreadyConnected : SNotConnected);
+}
+
+void TSQLiteConnection::DoConnect()
+{
+    sqlite3* opened = nullptr;
+    const int rc = sqlite3_open(fileName_.c_str(), &opened);
+    std::unique_ptr<sqlite3, TDatabaseCloser> db(opened);
+    if (rc != SQLITE_OK)
+        throw EDatabaseError("TSQLiteConnection - Connect error: " + IntToStr(rc) + " - " +
+                             (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)));
+    RegisterCaseFunctions(db.get());
+    db_ = db.release();
+    transactionStarted_ = false;
+}
+
+void TSQLiteConnection::DoDisconnect()
+{
+    // A statement still prepared keeps the database until it is finalized, and then frees it.
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    transactionStarted_ = false;
+}
+
+int TSQLiteConnection::ExecuteDirect(const std::string& sql)
+{
+    SetConnected(true);
+    TSQLiteLock lock(db_);
+    const int64_t before = sqlite3_total_changes64(db_);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    std::unique_ptr<char, TSQLiteFree> errorText(error);
+    if (rc != SQLITE_OK)
+        DatabaseError("(rv " + IntToStr(rc) + ") " + (error ? error : sqlite3_errmsg(db_)), this);
+    return ChangesSince(db_, before);
+}
+
+int TSQLiteConnection::StartTransaction()
+{
+    const int changed = ExecuteDirect("BEGIN TRANSACTION");
+    transactionStarted_ = true;
+    return changed;
+}
+
+int TSQLiteConnection::Commit()
+{
+    const int changed = ExecuteDirect("COMMIT TRANSACTION");
+    transactionStarted_ = false;
+    return changed;
+}
+
+int TSQLiteConnection::Rollback()
+{
+    const int changed = ExecuteDirect("ROLLBACK TRANSACTION");
+    transactionStarted_ = false;
+    return changed;
+}
+
+void TSQLiteConnection::Notification(TComponent* component, TOperation operation)
+{
+    if (operation == opRemove && component == poolComponent_)
+        pool_ = nullptr, poolComponent_ = nullptr;
+    TCustomConnection::Notification(component, operation);
+}
+
+TSQLiteQuery* TSQLiteConnection::GetFreeQuery()
+{
+    if (!pool_) {
+        pool_ = new TSQLiteQueryCache(this);
+        poolComponent_ = pool_;
+        pool_->SetConnection(this);
+    }
+    return pool_->GetFreeQuery();
+}
+
+void TSQLiteConnection::ReleaseQuery(TSQLiteQuery* query)
+{
+    if (pool_)
+        pool_->ReleaseQuery(query);
+    else
+        delete query;
+}

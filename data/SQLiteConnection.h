@@ -1,0 +1,62 @@
+#pragma once
+// The connection to the program's local SQLite database; it also hands out reusable queries.
+
+#include <string>
+
+#include "Connection.h"
+
+struct sqlite3;
+class TSQLiteQuery;
+class TSQLiteQueryCache;
+
+// A pool of queries ready for a new statement.
+class ISQLiteQueryCache {
+public:
+    virtual TSQLiteQuery* GetFreeQuery() = 0;
+    virtual void ReleaseQuery(TSQLiteQuery* query) = 0;
+
+protected:
+    ~ISQLiteQueryCache() = default;
+};
+
+class TSQLiteConnection : public TCustomConnection, public ISQLiteQueryCache {
+    PLATFORM_CLASS(TSQLiteConnection)
+public:
+    explicit TSQLiteConnection(TComponent* owner);
+    ~TSQLiteConnection() override;
+
+    // The empty name opens a private temporary database, gone when it closes.
+    const std::string& FileName() const { return fileName_; }
+    void SetFileName(const std::string& fileName); // refused while connected
+    bool TransactionStarted() const { return transactionStarted_; }
+
+    // Connects when needed and runs the text, which may hold several statements;
+    // answers the rows changed by the last one.
+    int ExecuteDirect(const std::string& sql);
+    int StartTransaction();
+    int Commit();
+    int Rollback();
+    // Raises unless the connected state is the expected one.
+    void ValidateConnected(bool expected) const;
+
+    // Makes the pool on first use.
+    TSQLiteQuery* GetFreeQuery() override;
+    // Back to the pool; without a pool the query is destroyed.
+    void ReleaseQuery(TSQLiteQuery* query) override;
+
+    // The open database, or none; for the queries that run on it.
+    sqlite3* Handle() const { return db_; }
+
+protected:
+    void DoConnect() override;
+    void DoDisconnect() override;
+    bool GetConnected() const override { return db_ != nullptr; }
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    std::string fileName_;
+    sqlite3* db_ = nullptr;
+    TSQLiteQueryCache* pool_ = nullptr; // owned as a component
+    TComponent* poolComponent_ = nullptr;
+    bool transactionStarted_ = false;
+};
