@@ -79,7 +79,7 @@ TfmSettings::TfmSettings(TComponent* owner) : TfmSettings_Template(owner)
     Widget()->setMinimumHeight(550);
     Bevel1->Hide();
     PlaceButtons();
-    const int x = 112, w = 420;
+    const int x = 112, w = 404;
 
     // The creation order is the order of loading and storing.
     gbServer = new TGroupBox(this);
@@ -144,7 +144,7 @@ TfmSettings::TfmSettings(TComponent* owner) : TfmSettings_Template(owner)
     Button1->SetName("Button1");
     Button1->SetParent(this);
     Button1->SetCaption("По умолчанию");
-    Button1->SetBounds(ClientWidth() - 96, 76, 88, 25);
+    Button1->SetBounds(ClientWidth() - 116, 76, 108, 25);
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
 
     Image2 = new TImage(this);

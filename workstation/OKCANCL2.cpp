@@ -32,6 +32,6 @@ TOKRightDlg::TOKRightDlg(TComponent* owner) : TForm(owner)
 
 void TOKRightDlg::PlaceButtons()
 {
-    OKBtn->SetBounds(ClientWidth() - 88, 8, 80, 25);
-    CancelBtn->SetBounds(ClientWidth() - 88, 38, 80, 25);
+    OKBtn->SetBounds(ClientWidth() - 116, 8, 108, 25);
+    CancelBtn->SetBounds(ClientWidth() - 116, 38, 108, 25);
 }

@@ -1,11 +1,13 @@
 #include "Pelorin.h"
 
+#include "FormSettings.h"
 #include "FormSplashOpenOffice.h"
 #include "Forms.h"
 #include "Streams.h"
 #include "SysUtils.h"
 #include "about2.h"
 #include "classFileVersionInfo.h"
+#include "classLogger.h"
 #include "main.h"
 #include "versionResource.h"
 
@@ -13,8 +15,9 @@ void CreateProcessGlobals()
 {
     SetOwnVersionResource(PelorinVersionResource());
     // In this order: the login dialog's column lists, the transfer lock, the
-    // clipboard reference, the camera library, the settings store and the
-    // logger, the questionnaire column lists. Each comes with its unit.
+    // clipboard reference, the camera library, then
+    CreateApplicationStoreAndLogger();
+    // and last the questionnaire column lists.
 }
 
 std::string CommandLineOf(int argc, char** argv)
@@ -49,6 +52,7 @@ int WinMain(const std::string& commandLine)
     Application->HelpFile = ChangeFileExt(Application->ExeName(), ".chm");
     Application->Initialize();
     Application->CreateForm(MainForm);
+    Application->CreateForm(fmSettings);
     Application->CreateForm(fmSplashOO);
     Application->CreateForm(AboutBox);
     Application->ShowMainForm = false;

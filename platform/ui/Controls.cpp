@@ -359,7 +359,6 @@ TLabel::TLabel(TComponent* owner) : TControl(owner, new LabelWidget)
     auto* l = static_cast<QLabel*>(Widget());
     l->setAlignment(ToQt(alignment_));
     l->setTextFormat(Qt::PlainText);
-    l->setAutoFillBackground(true);
 }
 
 void TLabel::SetAlignment(TAlignment a)

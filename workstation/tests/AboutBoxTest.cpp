@@ -3,14 +3,42 @@
 #include <QTest>
 #include <QTimer>
 
+#include <filesystem>
+
+#include "../../Common/tests/StoreTestSupport.h"
 #include "Desktop.h"
-#include "Pelorin.h"
+#include "SysUtils.h"
 #include "about2.h"
+#include "versionResource.h"
 
 namespace {
+// Form folders of the test's own.
 struct AboutBoxTest : ::testing::Test {
-    void SetUp() override { CreateProcessGlobals(); }
+    TTestFolder root;
+    std::unique_ptr<TEnvironmentGuard> xdg;
+    std::string user, program;
+    void SetUp() override
+    {
+        SetOwnVersionResource(PelorinVersionResource());
+        xdg = std::make_unique<TEnvironmentGuard>("XDG_CONFIG_HOME", (root / "config").c_str());
+        user = root / "config/pelorin/";
+        program = root / "program/";
+        std::filesystem::create_directories(user);
+        std::filesystem::create_directories(program);
+        SetExecutablePath(program + "pelorin");
+    }
+    void TearDown() override { SetExecutablePath(""); }
 };
+}
+
+TEST_F(AboutBoxTest, TheEditionLineIsTheAboutTextOfTheFirstFormFileWithOne)
+{
+    WriteWholeFile(program + "a.xml", "<form Name=\"Анкета\"/>");
+    WriteWholeFile(program + "b.xml", "<form About=\"Издание программы\"/>");
+    WriteWholeFile(program + "c.xml", "<form About=\"Другое издание\"/>");
+    EXPECT_EQ(TAboutBox(Application).Label4->Caption(), "Издание программы");
+    WriteWholeFile(user + "z.xml", "<form About=\"Издание пользователя\"/>");
+    EXPECT_EQ(TAboutBox(Application).Label4->Caption(), "Издание пользователя");
 }
 
 TEST_F(AboutBoxTest, ShowsTheVersionLineAndAnEmptyEditionLine)

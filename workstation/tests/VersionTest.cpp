@@ -24,7 +24,10 @@ std::string NewFolder()
 int RunProgram(const std::string& args)
 {
     std::string exe = PELORIN_BIN_DIR "/pelorin";
-    return std::system(("env -u DISPLAY QT_QPA_PLATFORM=none '" + exe + "' " + args + " 2>/dev/null").c_str());
+    // Its settings folder goes to a folder of the test, never the user's own.
+    std::string config = NewFolder();
+    return std::system(("env -u DISPLAY QT_QPA_PLATFORM=none XDG_CONFIG_HOME='" + config + "' '" + exe + "' " + args +
+                        " 2>/dev/null").c_str());
 }
 }
 

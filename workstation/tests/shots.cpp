@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "FormSettings.h"
 #include "FormSplashOpenOffice.h"
 #include "FormSplashWord.h"
 #include "FormWaitCameraAction.h"
@@ -45,6 +46,9 @@ int main(int argc, char** argv)
 
     TAboutBox about(&app);
     Shoot(&about, dir + "/about.png");
+
+    TfmSettings settings(&app);
+    Shoot(&settings, dir + "/settings.png");
 
     TfmWaitCameraAction camera(&app);
     camera.lbText->SetCaption("Открываем соединение с камерой. Это займет не более 5 секунд.");

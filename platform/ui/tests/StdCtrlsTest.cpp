@@ -24,6 +24,7 @@ TEST(RadioButtons, CheckingInCodeRunsOnClickAndTheGroupMayEndWithNoneChecked)
         b->SetName(name);
         b->SetParent(group);
         b->SetBounds(10, 20 + 30 * group->ControlCount(), 300, 24);
+        b->SetCaption(name);
         b->OnClick = [&clicks, b](TObject*) { clicks.push_back(b->Name()); };
         return b;
     };
@@ -39,8 +40,9 @@ TEST(RadioButtons, CheckingInCodeRunsOnClickAndTheGroupMayEndWithNoneChecked)
     EXPECT_FALSE(owner->Checked());
     // A user's click on a checked button keeps it checked.
     f.Show();
-    QTest::mouseClick(direct->Widget(), Qt::LeftButton);
-    QTest::mouseClick(direct->Widget(), Qt::LeftButton);
+    // On the round mark, which a click must hit.
+    QTest::mouseClick(direct->Widget(), Qt::LeftButton, {}, QPoint(8, 12));
+    QTest::mouseClick(direct->Widget(), Qt::LeftButton, {}, QPoint(8, 12));
     EXPECT_TRUE(direct->Checked());
     EXPECT_EQ(clicks.size(), 3u);
 }
