@@ -1,5 +1,6 @@
 #include "SQLiteQuery.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
