@@ -16,6 +16,7 @@
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "SysUtils.h"
+#include "Thread.h"
 #include "Widgets.h"
 
 TApplication* Application = nullptr;
@@ -317,11 +318,15 @@ TApplication::TApplication(int& argc, char** argv)
     : TComponent(nullptr), argc_(argc), argv_(argv), qt_(std::make_unique<Qt>())
 {
     Application = this;
+    TThread::SetExceptionHandler([this](TObject* sender) { HandleException(sender); });
 }
 
 TApplication::~TApplication()
 {
-    // Forms go before the windowing system they live in.
+    // Workers stop reporting before the windows they report to go, and forms
+    // go before the windowing system they live in.
+    TThread::ShutDown();
+    TThread::SetExceptionHandler(nullptr);
     while (ComponentCount() > 0)
         delete Components(ComponentCount() - 1);
     mainForm_ = nullptr;
