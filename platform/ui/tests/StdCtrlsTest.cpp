@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "ActnList.h"
+#include "ComCtrls.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Mask.h"
@@ -187,4 +188,24 @@ TEST(Actions, IdleUpdatesAndShortcutsRunTheAction)
     QApplication::setActiveWindow(f.Widget());
     QTest::keyClick(b->Widget(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(runs, 2);
+}
+
+TEST(StatusBar, PanelsShowTheirTextOrWhatTheOwnerDraws)
+{
+    TForm f(Application);
+    f.SetBounds(0, 0, 400, 100);
+    auto* bar = new TStatusBar(&f);
+    bar->SetParent(&f);
+    bar->SetAlign(alBottom);
+    bar->AddPanel({"", 250, psText});
+    bar->AddPanel({"", 50, psOwnerDraw});
+    int drawn = -1;
+    bar->OnDrawPanel = [&](TStatusBar*, int panel, QPainter&, const QRect&) { drawn = panel; };
+    bar->SetPanelText(0, "Выполняется запрос ...");
+    bar->SetPanelText(5, "ignored");
+    EXPECT_EQ(bar->PanelText(0), "Выполняется запрос ...");
+    EXPECT_EQ(bar->Top(), 100 - bar->Height());
+    f.Show();
+    bar->Repaint();
+    EXPECT_EQ(drawn, 1);
 }
