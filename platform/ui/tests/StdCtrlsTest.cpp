@@ -205,7 +205,6 @@ TEST(StatusBar, PanelsShowTheirTextOrWhatTheOwnerDraws)
     bar->SetPanelText(5, "ignored");
     EXPECT_EQ(bar->PanelText(0), "Выполняется запрос ...");
     EXPECT_EQ(bar->Top(), 100 - bar->Height());
-    f.Show();
-    bar->Repaint();
+    bar->Widget()->grab();
     EXPECT_EQ(drawn, 1);
 }
