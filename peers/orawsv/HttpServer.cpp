@@ -1,0 +1,613 @@
+#include "HttpServer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <list>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include "TextCodec.h"
+
+namespace orawsv {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* ReasonOf(int status)
+{
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Unknown";
+  }
+}
+
+std::string SslError()
+{
+  const unsigned long code = ERR_get_error();
+  if (code == 0) return "unknown TLS error";
+  char buffer[256];
+  ERR_error_string_n(code, buffer, sizeof buffer);
+  return buffer;
+}
+
+std::string LocalTimestamp()
+{
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+  return buffer;
+}
+
+std::string PeerName(const sockaddr_storage& address)
+{
+  char host[INET6_ADDRSTRLEN] = "?";
+  if (address.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, host, sizeof host);
+  else if (address.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, host, sizeof host);
+  return host;
+}
+
+struct SslFree {
+  void operator()(SSL* ssl) const { SSL_free(ssl); }
+};
+struct SslContextFree {
+  void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
+};
+
+enum class Io { Ok, Closed, TimedOut };
+
+// One accepted connection, plain or TLS, on a non-blocking socket: every read and write has a deadline.
+class Channel {
+ public:
+  Channel(int fd, SSL_CTX* tls) : fd_(fd)
+  {
+    if (tls != nullptr) {
+      ssl_.reset(SSL_new(tls));
+      if (!ssl_ || SSL_set_fd(ssl_.get(), fd) != 1) throw std::runtime_error("cannot start TLS: " + SslError());
+      SSL_set_accept_state(ssl_.get());
+    }
+  }
+
+  bool Handshake(Clock::time_point deadline)
+  {
+    if (!ssl_) return true;
+    for (;;) {
+      ERR_clear_error();
+      const int r = SSL_accept(ssl_.get());
+      if (r == 1) return true;
+      if (!WaitForSsl(r, deadline)) return false;
+    }
+  }
+
+  Io Read(std::string& into, Clock::time_point deadline)
+  {
+    char buffer[16384];
+    for (;;) {
+      if (ssl_) {
+        ERR_clear_error();
+        const int r = SSL_read(ssl_.get(), buffer, sizeof buffer);
+        if (r > 0) {
+          into.append(buffer, static_cast<std::size_t>(r));
+          return Io::Ok;
+        }
+        const int error = SSL_get_error(ssl_.get(), r);
+        if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) return Io::Closed;
+        if (!Wait(error == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline)) return Io::TimedOut;
+      } else {
+        const ssize_t r = recv(fd_, buffer, sizeof buffer, 0);
+        if (r > 0) {
+          into.append(buffer, static_cast<std::size_t>(r));
+          return Io::Ok;
+        }
+        if (r == 0) return Io::Closed;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return Io::Closed;
+        if (!Wait(POLLIN, deadline)) return Io::TimedOut;
+      }
+    }
+  }
+
+  bool Write(std::string_view data, Clock::time_point deadline)
+  {
+    while (!data.empty()) {
+      if (ssl_) {
+        ERR_clear_error();
+        const int r = SSL_write(ssl_.get(), data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 1 << 20)));
+        if (r > 0) {
+          data.remove_prefix(static_cast<std::size_t>(r));
+          continue;
+        }
+        if (!WaitForSsl(r, deadline)) return false;
+      } else {
+        const ssize_t r = send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+        if (r > 0) {
+          data.remove_prefix(static_cast<std::size_t>(r));
+          continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+          if (!Wait(POLLOUT, deadline)) return false;
+          continue;
+        }
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Ends the connection so that the client still reads the answer: stop sending, then take in and drop
+  // what it still sends, for a short while.
+  void Close()
+  {
+    if (ssl_) {
+      ERR_clear_error();
+      SSL_shutdown(ssl_.get());
+    }
+    shutdown(fd_, SHUT_WR);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+    char buffer[4096];
+    std::size_t drained = 0;
+    while (drained < (256u << 10) && Wait(POLLIN, deadline)) {
+      const ssize_t r = recv(fd_, buffer, sizeof buffer, 0);
+      if (r <= 0 && !(r < 0 && errno == EINTR)) break;
+      if (r > 0) drained += static_cast<std::size_t>(r);
+    }
+  }
+
+ private:
+  bool Wait(short events, Clock::time_point deadline)
+  {
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{fd_, events, 0};
+      const int r = poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+      if (r > 0) return true;
+      if (r < 0 && errno != EINTR) return true;  // let the next read or write report the error
+    }
+  }
+
+  bool WaitForSsl(int result, Clock::time_point deadline)
+  {
+    const int error = SSL_get_error(ssl_.get(), result);
+    if (error == SSL_ERROR_WANT_READ) return Wait(POLLIN, deadline);
+    if (error == SSL_ERROR_WANT_WRITE) return Wait(POLLOUT, deadline);
+    return false;
+  }
+
+  int fd_;
+  std::unique_ptr<SSL, SslFree> ssl_;
+};
+
+struct Head {
+  std::string method;
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool http11 = true;
+  bool keepAlive = true;
+  bool hasLength = false;
+  std::size_t length = 0;
+  bool expectContinue = false;
+  bool chunked = false;
+};
+
+bool IsTokenChar(char c)
+{
+  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Parses the request line and headers; answers 0 or the status of the refusal.
+int ParseHead(std::string_view text, Head& head)
+{
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    start = end + 1;
+  }
+  if (lines.empty() || lines.size() > 101) return lines.size() > 101 ? 431 : 400;
+
+  const std::string_view requestLine = lines[0];
+  const std::size_t a = requestLine.find(' ');
+  const std::size_t b = a == std::string_view::npos ? a : requestLine.find(' ', a + 1);
+  if (b == std::string_view::npos || requestLine.find(' ', b + 1) != std::string_view::npos) return 400;
+  head.method = std::string(requestLine.substr(0, a));
+  std::string_view target = requestLine.substr(a + 1, b - a - 1);
+  const std::string_view version = requestLine.substr(b + 1);
+  if (head.method.empty() || !std::all_of(head.method.begin(), head.method.end(), IsTokenChar) || target.empty()) return 400;
+  if (version == "HTTP/1.1")
+    head.http11 = true;
+  else if (version == "HTTP/1.0")
+    head.http11 = false;
+  else
+    return version.substr(0, 5) == "HTTP/" ? 505 : 400;
+
+  // A proxy's absolute form names the server first.
+  if (StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://")) {
+    const std::size_t slash = target.find('/', target.find("//") + 2);
+    target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+  }
+  if (target[0] != '/') return 400;
+  head.path = std::string(target.substr(0, target.find_first_of("?#")));
+
+  std::string connection;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    if (line.empty()) continue;
+    if (line[0] == ' ' || line[0] == '\t') return 400;  // folded lines are obsolete
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) return 400;
+    const std::string_view name = line.substr(0, colon);
+    if (!std::all_of(name.begin(), name.end(), IsTokenChar)) return 400;
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value = Trim(line.substr(colon + 1));
+    if (lower == "content-length") {
+      if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos) return 400;
+      if (value.size() > 15) return 413;
+      const std::size_t length = std::stoull(value);
+      if (head.hasLength && length != head.length) return 400;
+      head.hasLength = true;
+      head.length = length;
+    } else if (lower == "transfer-encoding") {
+      if (!EqualsNoCase(value, "identity")) head.chunked = true;
+    } else if (lower == "expect") {
+      if (!EqualsNoCase(value, "100-continue")) return 400;
+      head.expectContinue = true;
+    } else if (lower == "connection") {
+      connection += "," + UpperAscii(value) + ",";
+    }
+    head.headers.emplace_back(std::move(lower), std::move(value));
+  }
+  std::string tokens = connection;
+  tokens.erase(std::remove(tokens.begin(), tokens.end(), ' '), tokens.end());
+  if (head.http11)
+    head.keepAlive = tokens.find(",CLOSE,") == std::string::npos;
+  else
+    head.keepAlive = tokens.find(",KEEP-ALIVE,") != std::string::npos;
+  return 0;
+}
+
+std::string ResponseText(const HttpResponse& response, bool keepAlive)
+{
+  std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonOf(response.status) + "\r\n";
+  text += "Server: orawsv-emulator\r\n";
+  text += "Content-Type: " + response.contentType + "\r\n";
+  text += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  for (const auto& [name, value] : response.headers) text += name + ": " + value + "\r\n";
+  text += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+  text += "\r\n";
+  return text + response.body;
+}
+
+HttpResponse Plain(int status, std::string text)
+{
+  HttpResponse response;
+  response.status = status;
+  response.body = std::move(text) + "\n";
+  return response;
+}
+
+}  // namespace
+
+const std::string* HttpRequest::Header(std::string_view lowerName) const
+{
+  for (const auto& [name, value] : headers)
+    if (name == lowerName) return &value;
+  return nullptr;
+}
+
+struct HttpServer::Impl {
+  struct Worker {
+    std::thread thread;
+    std::atomic<bool> done{false};
+    int fd = -1;  // guarded by the workers' mutex
+  };
+
+  std::string host;
+  std::uint16_t port;
+  HttpLimits limits;
+  Handler handler;
+  LogSink log;
+  std::unique_ptr<SSL_CTX, SslContextFree> tls;
+
+  int listenFd = -1;
+  int wakeRead = -1;
+  int wakeWrite = -1;
+  std::uint16_t boundPort = 0;
+  std::thread acceptThread;
+  std::atomic<bool> stopping{false};
+  bool running = false;
+  std::mutex workersMutex;
+  std::list<std::unique_ptr<Worker>> workers;
+
+  void Log(const std::string& peer, const std::string& method, const std::string& path, int status,
+           Clock::time_point started, const std::string& note)
+  {
+    if (!log) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    std::string line = LocalTimestamp() + " " + peer + " " + (method.empty() ? "-" : method) + " " +
+                       (path.empty() ? "-" : path) + " " + std::to_string(status) + " " + std::to_string(ms) + "ms";
+    if (!note.empty()) line += " " + note;
+    log(line);
+  }
+
+  void AcceptLoop()
+  {
+    while (!stopping) {
+      pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+      if (poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (fds[1].revents != 0 || stopping) break;
+      if ((fds[0].revents & POLLIN) == 0) continue;
+      sockaddr_storage address{};
+      socklen_t length = sizeof address;
+      const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        continue;
+      }
+      const int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      StartWorker(fd, PeerName(address));
+    }
+  }
+
+  void StartWorker(int fd, std::string peer)
+  {
+    std::lock_guard lock(workersMutex);
+    for (auto it = workers.begin(); it != workers.end();) {
+      if ((*it)->done) {
+        (*it)->thread.join();
+        it = workers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (static_cast<int>(workers.size()) >= limits.maxConnections) {
+      const std::string busy = ResponseText(Plain(503, "too many connections"), false);
+      [[maybe_unused]] const ssize_t sent = send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      close(fd);
+      Log(peer, "", "", 503, Clock::now(), "too many connections");
+      return;
+    }
+    auto worker = std::make_unique<Worker>();
+    Worker* w = worker.get();
+    w->fd = fd;
+    workers.push_back(std::move(worker));
+    w->thread = std::thread([this, w, fd, peer = std::move(peer)] {
+      try {
+        Serve(fd, peer);
+      } catch (const std::exception& e) {
+        Log(peer, "", "", 500, Clock::now(), std::string("connection failed: ") + e.what());
+      }
+      {
+        std::lock_guard lock(workersMutex);
+        w->fd = -1;
+      }
+      close(fd);
+      w->done = true;
+    });
+  }
+
+  void Serve(int fd, const std::string& peer)
+  {
+    Channel channel(fd, tls.get());
+    if (!channel.Handshake(Clock::now() + limits.requestTimeout)) return;
+    std::string buffer;
+    bool first = true;
+    for (;;) {
+      // Between requests a kept connection may stay quiet for a while; then it ends without an answer.
+      const auto idleDeadline = Clock::now() + (first ? limits.requestTimeout : limits.idleTimeout);
+      while (buffer.empty() || buffer.find_first_not_of("\r\n") == std::string::npos) {
+        buffer.clear();
+        if (stopping || channel.Read(buffer, idleDeadline) != Io::Ok) return;
+      }
+      buffer.erase(0, buffer.find_first_not_of("\r\n"));
+
+      const auto started = Clock::now();
+      const auto deadline = started + limits.requestTimeout;
+      Head head;
+      auto refuse = [&](int status, std::string text) {
+        channel.Write(ResponseText(Plain(status, std::move(text)), false), Clock::now() + limits.writeTimeout);
+        Log(peer, head.method, head.path, status, started, "");
+        channel.Close();
+      };
+
+      std::size_t headEnd = std::string::npos;
+      std::size_t separator = 0;
+      for (;;) {
+        const std::size_t crlf = buffer.find("\r\n\r\n");
+        const std::size_t lf = buffer.find("\n\n");
+        headEnd = std::min(crlf, lf);
+        separator = headEnd == crlf ? 4 : 2;
+        if (headEnd != std::string::npos || buffer.size() > limits.maxHeaderBytes) break;
+        const Io io = channel.Read(buffer, deadline);
+        if (io == Io::TimedOut) return refuse(408, "the request did not arrive in time");
+        if (io == Io::Closed) return;
+      }
+      if (headEnd == std::string::npos || headEnd > limits.maxHeaderBytes)
+        return refuse(431, "the request head is too large");
+
+      if (const int status = ParseHead(std::string_view(buffer).substr(0, headEnd), head); status != 0)
+        return refuse(status, "the request is not understood");
+      buffer.erase(0, headEnd + separator);
+      if (head.chunked) return refuse(501, "chunked request bodies are not accepted; send a Content-Length");
+      if (!head.hasLength && head.method == "POST") return refuse(411, "a Content-Length is required");
+      if (head.length > limits.maxBodyBytes)
+        return refuse(413, "the request body is larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
+      if (head.expectContinue && buffer.size() < head.length && head.http11 &&
+          !channel.Write("HTTP/1.1 100 Continue\r\n\r\n", Clock::now() + limits.writeTimeout))
+        return;
+      while (buffer.size() < head.length) {
+        const Io io = channel.Read(buffer, deadline);
+        if (io == Io::TimedOut) return refuse(408, "the request body did not arrive in time");
+        if (io == Io::Closed) return;
+      }
+
+      HttpRequest request;
+      request.method = head.method;
+      request.path = head.path;
+      request.headers = std::move(head.headers);
+      request.body = buffer.substr(0, head.length);
+      request.peer = peer;
+      buffer.erase(0, head.length);
+
+      HttpResponse response;
+      try {
+        response = handler(request);
+      } catch (const std::exception& e) {
+        response = Plain(500, "internal error");
+        response.logNote = std::string("internal error: ") + e.what();
+      }
+      const bool keepAlive = head.keepAlive && !stopping;
+      const bool written = channel.Write(ResponseText(response, keepAlive), Clock::now() + limits.writeTimeout);
+      Log(peer, request.method, request.path, response.status, started, response.logNote);
+      if (!written) return;
+      if (!keepAlive) return channel.Close();
+      first = false;
+    }
+  }
+};
+
+HttpServer::HttpServer(std::string host, std::uint16_t port, HttpLimits limits, Handler handler, LogSink log)
+    : impl_(std::make_unique<Impl>())
+{
+  impl_->host = std::move(host);
+  impl_->port = port;
+  impl_->limits = limits;
+  impl_->handler = std::move(handler);
+  impl_->log = std::move(log);
+}
+
+HttpServer::~HttpServer() { Stop(); }
+
+void HttpServer::EnableTls(const std::string& certificateFile, const std::string& keyFile)
+{
+  std::unique_ptr<SSL_CTX, SslContextFree> ctx(SSL_CTX_new(TLS_server_method()));
+  if (!ctx) throw std::runtime_error("cannot create the TLS context: " + SslError());
+  SSL_CTX_set_min_proto_version(ctx.get(), TLS1_2_VERSION);
+  SSL_CTX_set_mode(ctx.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  if (SSL_CTX_use_certificate_chain_file(ctx.get(), certificateFile.c_str()) != 1)
+    throw std::runtime_error("cannot read the certificate " + certificateFile + ": " + SslError());
+  if (SSL_CTX_use_PrivateKey_file(ctx.get(), keyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+    throw std::runtime_error("cannot read the key " + keyFile + ": " + SslError());
+  if (SSL_CTX_check_private_key(ctx.get()) != 1)
+    throw std::runtime_error("the key " + keyFile + " does not belong to the certificate " + certificateFile);
+  impl_->tls = std::move(ctx);
+}
+
+void HttpServer::Start()
+{
+  if (impl_->running) return;
+  // A client that goes away mid-answer must not end the process.
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(impl_->port);
+  if (const int rc = getaddrinfo(impl_->host.empty() ? nullptr : impl_->host.c_str(), service.c_str(), &hints, &found); rc != 0)
+    throw std::runtime_error("cannot resolve " + impl_->host + ": " + gai_strerror(rc));
+  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
+  std::string error = "no address";
+  for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 128) == 0) {
+      impl_->listenFd = fd;
+      break;
+    }
+    error = std::strerror(errno);
+    close(fd);
+  }
+  if (impl_->listenFd < 0) throw std::runtime_error("cannot listen on " + impl_->host + ":" + service + ": " + error);
+
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
+  impl_->boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
+                                                       : reinterpret_cast<sockaddr_in&>(bound).sin_port);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    close(impl_->listenFd);
+    impl_->listenFd = -1;
+    throw std::runtime_error("cannot create a pipe");
+  }
+  impl_->wakeRead = pipeFds[0];
+  impl_->wakeWrite = pipeFds[1];
+  impl_->stopping = false;
+  impl_->running = true;
+  impl_->acceptThread = std::thread([this] { impl_->AcceptLoop(); });
+}
+
+std::uint16_t HttpServer::Port() const { return impl_->boundPort; }
+
+void HttpServer::Stop()
+{
+  if (!impl_ || !impl_->running) return;
+  impl_->stopping = true;
+  [[maybe_unused]] const ssize_t woken = write(impl_->wakeWrite, "x", 1);
+  impl_->acceptThread.join();
+  close(impl_->listenFd);
+  close(impl_->wakeRead);
+  close(impl_->wakeWrite);
+  impl_->listenFd = impl_->wakeRead = impl_->wakeWrite = -1;
+  std::list<std::unique_ptr<Impl::Worker>> workers;
+  {
+    std::lock_guard lock(impl_->workersMutex);
+    for (auto& w : impl_->workers)
+      if (w->fd >= 0) shutdown(w->fd, SHUT_RDWR);  // wakes a worker that waits for its client
+    workers.swap(impl_->workers);
+  }
+  for (auto& w : workers) w->thread.join();
+  impl_->running = false;
+}
+
+}  // namespace orawsv

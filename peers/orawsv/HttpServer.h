@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A small HTTP/1.1 server over sockets, with TLS when it is given a certificate: one thread per connection,
+// bounded sizes and times, so that no client can make it hang or grow without end.
+namespace orawsv {
+
+struct HttpRequest {
+  std::string method;
+  std::string path;  // without the query string
+  std::vector<std::pair<std::string, std::string>> headers;  // names in lower case
+  std::string body;
+  std::string peer;
+
+  const std::string* Header(std::string_view lowerName) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string contentType = "text/plain; charset=UTF-8";
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string logNote;  // what the request was, for the log line
+};
+
+struct HttpLimits {
+  std::size_t maxHeaderBytes = 16 * 1024;
+  std::size_t maxBodyBytes = 1024 * 1024;                  // larger bodies are answered with 413
+  std::chrono::milliseconds requestTimeout{30000};        // to read one request, TLS handshake included (408)
+  std::chrono::milliseconds idleTimeout{15000};           // between two requests of a kept connection
+  std::chrono::milliseconds writeTimeout{30000};
+  int maxConnections = 64;                                // more at once are answered with 503
+};
+
+class HttpServer {
+ public:
+  using Handler = std::function<HttpResponse(const HttpRequest&)>;
+  using LogSink = std::function<void(const std::string&)>;
+
+  HttpServer(std::string host, std::uint16_t port, HttpLimits limits, Handler handler, LogSink log);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Serve HTTPS with this certificate chain and key (PEM files). Throws std::runtime_error.
+  void EnableTls(const std::string& certificateFile, const std::string& keyFile);
+  // Binds and starts accepting. Throws std::runtime_error.
+  void Start();
+  // The bound port (useful after port 0).
+  std::uint16_t Port() const;
+  // Stops accepting, ends every connection and waits for the threads. Safe to call twice.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orawsv
