@@ -120,7 +120,7 @@ std::string PictureRequest(std::string_view key, std::string_view blobName, cons
                          Child("P_BLOB_FIELD_NAME-VARCHAR2-IN", EscapeXml(blobName));
   const std::size_t count = std::max<std::size_t>(50, parts.size());
   for (std::size_t i = 0; i < count; ++i) {
-    char name[32];
+    char name[48];
     std::snprintf(name, sizeof name, "P_HEX%02zu-VARCHAR2-IN", i + 1);
     children += Child(name, i < parts.size() ? parts[i] : "");
   }
