@@ -68,3 +68,140 @@ void TStatusBar::PaintPanels(QPainter& canvas)
         x += width;
     }
 }
+
+// --- tree view ----------------------------------------------------------------
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+QTreeWidget* Tree(TTreeView* v) { return static_cast<QTreeWidget*>(v->Widget()); }
+const int NodeRole = Qt::UserRole + 1;
+}
+
+void TTreeNode::SetText(const std::string& text)
+{
+    text_ = text;
+    item_->setText(0, QString::fromStdString(text));
+}
+
+int TTreeNode::Level() const
+{
+    int level = 0;
+    for (TTreeNode* p = parent_; p; p = p->parent_)
+        ++level;
+    return level;
+}
+
+bool TTreeNode::Expanded() const { return item_->isExpanded(); }
+
+void TTreeNode::Expand(bool recurse)
+{
+    item_->setExpanded(true);
+    if (recurse)
+        for (TTreeNode* c : children_)
+            c->Expand(true);
+}
+
+void TTreeNode::Collapse(bool recurse)
+{
+    item_->setExpanded(false);
+    if (recurse)
+        for (TTreeNode* c : children_)
+            c->Collapse(true);
+}
+
+TTreeNode* TTreeNode::GetNext() const
+{
+    if (!children_.empty())
+        return children_.front();
+    for (const TTreeNode* n = this; n; n = n->parent_) {
+        const auto& siblings = n->parent_ ? n->parent_->children_ : n->view_->Items().roots_;
+        auto it = std::find(siblings.begin(), siblings.end(), n);
+        if (it != siblings.end() && it + 1 != siblings.end())
+            return *(it + 1);
+    }
+    return nullptr;
+}
+
+void TTreeNode::Delete() { view_->Items().Remove(this); }
+
+TTreeNodes::~TTreeNodes() { Clear(); }
+
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text)
+{
+    auto* node = new TTreeNode;
+    node->view_ = view_;
+    node->parent_ = parent;
+    node->text_ = text;
+    node->item_ = new QTreeWidgetItem(QStringList{QString::fromStdString(text)});
+    node->item_->setData(0, NodeRole, QVariant::fromValue(static_cast<void*>(node)));
+    if (parent) {
+        parent->children_.push_back(node);
+        parent->item_->addChild(node->item_);
+    } else {
+        roots_.push_back(node);
+        Tree(view_)->addTopLevelItem(node->item_);
+    }
+    ++count_;
+    return node;
+}
+
+void TTreeNodes::Remove(TTreeNode* node)
+{
+    // Children first, the last first, so that every node is told once, before it goes.
+    while (!node->children_.empty())
+        Remove(node->children_.back());
+    if (view_->OnDeletion)
+        CallSafely(view_, [&] { view_->OnDeletion(view_, node); });
+    auto& siblings = node->parent_ ? node->parent_->children_ : roots_;
+    std::erase(siblings, node);
+    delete node->item_;
+    delete node;
+    --count_;
+}
+
+void TTreeNodes::Clear()
+{
+    while (!roots_.empty())
+        Remove(roots_.back());
+}
+
+TTreeView::TTreeView(TComponent* owner) : TWinControl(owner, new QTreeWidget), items_(this)
+{
+    QTreeWidget* t = Tree(this);
+    t->setHeaderHidden(true);
+    t->setColumnCount(1);
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setExpandsOnDoubleClick(false); // a double click is the program's to handle
+    QObject::connect(t, &QTreeWidget::currentItemChanged, t, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+        if (OnChange)
+            CallSafely(this, [&] { OnChange(this, NodeOf(item)); });
+    });
+    QObject::connect(t, &QTreeWidget::itemDoubleClicked, t, [this](QTreeWidgetItem*, int) { DblClick(); });
+}
+
+TTreeView::~TTreeView()
+{
+    // The nodes go while the view still answers for them; its owner may be gone already.
+    OnDeletion = nullptr;
+    OnChange = nullptr;
+    items_.Clear();
+}
+
+TTreeNode* TTreeView::NodeOf(QTreeWidgetItem* item) const
+{
+    return item ? static_cast<TTreeNode*>(item->data(0, NodeRole).value<void*>()) : nullptr;
+}
+
+TTreeNode* TTreeView::Selected() const { return NodeOf(Tree(const_cast<TTreeView*>(this))->currentItem()); }
+
+void TTreeView::SetSelected(TTreeNode* node) { Tree(this)->setCurrentItem(node ? node->item_ : nullptr); }
+
+void TTreeView::FullExpand() { Tree(this)->expandAll(); }
+
+int TTreeView::Indent() const { return Tree(const_cast<TTreeView*>(this))->indentation(); }
+
+void TTreeView::SetIndent(int indent) { Tree(this)->setIndentation(indent); }

@@ -40,3 +40,79 @@ public:
 private:
     std::vector<TStatusPanel> panels_;
 };
+
+class TTreeView;
+class QTreeWidgetItem;
+
+// One node of a tree view; it belongs to the view and goes with it.
+class TTreeNode {
+public:
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
+    void* Data = nullptr;
+    TTreeNode* Parent() const { return parent_; }
+    int Count() const { return int(children_.size()); }
+    TTreeNode* Item(int index) const { return children_.at(size_t(index)); }
+    bool HasChildren() const { return !children_.empty(); }
+    int Level() const;
+    bool Expanded() const;
+    void Expand(bool recurse);
+    void Collapse(bool recurse);
+    // The next node in depth-first order; null after the last.
+    TTreeNode* GetNext() const;
+    // Removes the node with all below it.
+    void Delete();
+
+private:
+    friend class TTreeNodes;
+    friend class TTreeView;
+    TTreeView* view_ = nullptr;
+    TTreeNode* parent_ = nullptr;
+    std::vector<TTreeNode*> children_;
+    std::string text_;
+    QTreeWidgetItem* item_ = nullptr;
+};
+
+class TTreeNodes {
+public:
+    explicit TTreeNodes(TTreeView* view) : view_(view) {}
+    ~TTreeNodes();
+    // Adds a node as the last child of parent, or as the last top-level node for null.
+    TTreeNode* AddChild(TTreeNode* parent, const std::string& text);
+    int Count() const { return count_; }
+    // The first top-level node; null when the tree is empty.
+    TTreeNode* GetFirstNode() const { return roots_.empty() ? nullptr : roots_.front(); }
+    void Clear();
+
+private:
+    friend class TTreeNode;
+    void Remove(TTreeNode* node);
+    TTreeView* view_;
+    std::vector<TTreeNode*> roots_;
+    int count_ = 0;
+};
+
+class TTreeView : public TWinControl {
+    PLATFORM_CLASS(TTreeView)
+public:
+    explicit TTreeView(TComponent* owner);
+    ~TTreeView() override;
+    TTreeNodes& Items() { return items_; }
+    TTreeNode* Selected() const;
+    void SetSelected(TTreeNode* node);
+    void FullExpand();
+    bool ReadOnly = true;
+    int Indent() const;
+    void SetIndent(int indent);
+
+    // The selection changed.
+    std::function<void(TObject* sender, TTreeNode* node)> OnChange;
+    // A node goes away: its Data may be freed here.
+    std::function<void(TObject* sender, TTreeNode* node)> OnDeletion;
+
+    // Internal: the node of a Qt item.
+    TTreeNode* NodeOf(QTreeWidgetItem* item) const;
+
+private:
+    TTreeNodes items_;
+};

@@ -91,6 +91,13 @@ template <class Base> void ClickableWidget<Base>::leaveEvent(QEvent* e)
 template class ClickableWidget<QLabel>;
 template class ClickableWidget<QFrame>;
 
+namespace {
+int focusEventsOff = 0;
+}
+TFocusEventsOff::TFocusEventsOff() { ++focusEventsOff; }
+TFocusEventsOff::~TFocusEventsOff() { --focusEventsOff; }
+bool TFocusEventsOff::Active() { return focusEventsOff > 0; }
+
 void CallSafely(TObject* sender, const std::function<void()>& handler)
 {
     if (!handler)
@@ -120,6 +127,7 @@ TControl::TControl(TComponent* owner, QWidget* widget)
 
 TControl::~TControl()
 {
+    TFocusEventsOff quiet;
     if (action_)
         action_->Unlink(this);
     if (parent_)
@@ -283,6 +291,7 @@ TWinControl::TWinControl(TComponent* owner, QWidget* widget) : TControl(owner, w
 
 TWinControl::~TWinControl()
 {
+    TFocusEventsOff quiet;
     // Children that outlive us (owned elsewhere) must not keep a dead parent.
     for (TControl* c : std::vector<TControl*>(controls_)) {
         c->parent_ = nullptr;

@@ -23,6 +23,17 @@ enum TCursor { crDefault = 0, crSizeNS = -7, crSizeWE = -9, crHourGlass = -11, c
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+// Keys by the original's key codes; a handler that sets the key to 0 swallows it.
+enum : int {
+    VK_BACK = 8, VK_TAB = 9, VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_ESCAPE = 27,
+    VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38,
+    VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46, VK_F1 = 112
+};
+enum TShiftState : unsigned { ssNone = 0, ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+using TKeyEvent = std::function<void(TObject* sender, int& key, unsigned shift)>;
+// One typed character (UTF-8); a handler that empties it swallows it.
+using TKeyPressEvent = std::function<void(TObject* sender, std::string& key)>;
+
 // Runs one of our handlers for Qt; what it raises goes to the application's
 // exception handling instead of through Qt's event loop.
 void CallSafely(TObject* sender, const std::function<void()>& handler);
@@ -114,6 +125,16 @@ public:
     TControl* Controls(int index) const { return controls_.at(size_t(index)); }
     bool Focused() const;
     virtual void SetFocus();
+    bool TabStop() const;
+    void SetTabStop(bool tabStop);
+
+    // The focus came here from another control, or left for another one:
+    // the old control's exit always comes before the new one's enter, and an
+    // exit handler that moves the focus back keeps it, with no enter at all.
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
     // Lays out the aligned child controls, in the order they were placed.
     void AlignControls();
 

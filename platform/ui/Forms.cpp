@@ -345,6 +345,8 @@ void TApplication::Initialize()
     font.setPixelSize(12);
     QApplication::setFont(font);
     QApplication::setQuitOnLastWindowClosed(false);
+    extern void InstallFocusAndKeyHandling();
+    InstallFocusAndKeyHandling();
     ShowKeptMessageBoxes();
 }
 

@@ -45,6 +45,8 @@ public:
     // Paints the window at once, also when the caller processes no messages afterwards.
     void Repaint();
 
+    // Moves the focus to the control after (or before) current in tab order.
+    void SelectNext(TWinControl* current, bool forward);
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* control);
     int HelpContext = 0;

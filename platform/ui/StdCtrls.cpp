@@ -72,6 +72,31 @@ void TCustomEdit::SetMaxLength(int length) { LineEdit(Widget())->setMaxLength(le
 
 void TCustomEdit::SelectAll() { LineEdit(Widget())->selectAll(); }
 
+int TCustomEdit::SelStart() const
+{
+    QLineEdit* e = LineEdit(Widget());
+    return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+}
+
+int TCustomEdit::SelLength() const { return int(LineEdit(Widget())->selectedText().size()); }
+
+void TCustomEdit::SetSelStart(int start)
+{
+    QLineEdit* e = LineEdit(Widget());
+    e->deselect();
+    e->setCursorPosition(start);
+}
+
+void TCustomEdit::SetSelLength(int length)
+{
+    QLineEdit* e = LineEdit(Widget());
+    int start = SelStart();
+    if (length > 0)
+        e->setSelection(start, length);
+    else
+        e->deselect();
+}
+
 TEdit::TEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit) {}
 
 // --- combo box ----------------------------------------------------------------

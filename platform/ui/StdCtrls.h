@@ -22,6 +22,11 @@ public:
     int MaxLength() const;
     void SetMaxLength(int length);
     void SelectAll();
+    // The selection, counted in characters.
+    int SelStart() const;
+    int SelLength() const;
+    void SetSelStart(int start);
+    void SetSelLength(int length);
 
     TNotifyEvent OnChange;
 

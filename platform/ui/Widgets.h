@@ -14,6 +14,13 @@ class TControl;
 TControl* ControlOf(const QWidget* widget);
 void BindWidget(QWidget* widget, TControl* control);
 
+// While controls are being taken apart, focus moves run no enter or exit handler.
+struct TFocusEventsOff {
+    TFocusEventsOff();
+    ~TFocusEventsOff();
+    static bool Active();
+};
+
 // Press and release give a click; a double click gives one double click, no second click.
 template <class Base> class ClickableWidget : public Base {
 public:

@@ -1,0 +1,182 @@
+// Focus changes and keys of our controls, in the order the program's handlers expect.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+
+#include "Controls.h"
+#include "Forms.h"
+#include "Widgets.h"
+
+namespace {
+
+// The nearest widget of ours at or above w.
+TWinControl* WinControlAt(QWidget* w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto* c = dynamic_cast<TWinControl*>(ControlOf(w)))
+            if (!dynamic_cast<TForm*>(c))
+                return c;
+    return nullptr;
+}
+
+int ToVirtualKey(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return VK_F1 + (qtKey - Qt::Key_F1);
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey; // the same codes
+    return 0;
+}
+
+class FocusAndKeyFilter : public QObject {
+public:
+    FocusAndKeyFilter()
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { Moved(now); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w != QApplication::focusWidget())
+            return false; // handled once, at the widget that has the focus
+        TWinControl* c = WinControlAt(w);
+        if (!c)
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        bool swallowed = false;
+        if (c->OnKeyDown) {
+            int key = ToVirtualKey(k->key());
+            unsigned shift = (k->modifiers() & Qt::ShiftModifier ? ssShift : 0) |
+                             (k->modifiers() & Qt::AltModifier ? ssAlt : 0) |
+                             (k->modifiers() & Qt::ControlModifier ? ssCtrl : 0);
+            if (key) {
+                CallSafely(c, [&] { c->OnKeyDown(c, key, shift); });
+                swallowed = key == 0;
+            }
+        }
+        if (!swallowed && c->OnKeyPress && !k->text().isEmpty() && k->text()[0].isPrint()) {
+            std::string typed = k->text().toStdString();
+            CallSafely(c, [&] { c->OnKeyPress(c, typed); });
+            if (typed.empty())
+                swallowed = true;
+            else if (typed != k->text().toStdString()) {
+                // The handler changed the character: type that one instead.
+                QKeyEvent other(QEvent::KeyPress, k->key(), k->modifiers(), QString::fromStdString(typed));
+                QCoreApplication::sendEvent(w, &other);
+                swallowed = true;
+            }
+        }
+        return swallowed;
+    }
+
+private:
+    void Moved(QWidget* now)
+    {
+        TWinControl* target = WinControlAt(now);
+        if (TFocusEventsOff::Active()) {
+            entered_ = target;
+            return;
+        }
+        if (inExit_) {
+            // A handler moved the focus while the old control was being left.
+            redirected_ = true;
+            redirect_ = target;
+            return;
+        }
+        if (target == entered_.data())
+            return;
+        TWinControl* prev = entered_.data();
+        entered_ = nullptr;
+        if (prev && prev->OnExit) {
+            inExit_ = true;
+            redirected_ = false;
+            CallSafely(prev, [prev] { prev->OnExit(prev); });
+            inExit_ = false;
+            if (redirected_) {
+                if (redirect_ == prev) {
+                    entered_ = prev; // the focus went back: still entered, no enter
+                    return;
+                }
+                target = redirect_;
+            }
+        }
+        entered_ = target;
+        if (target && target->OnEnter)
+            CallSafely(target, [target] { target->OnEnter(target); });
+    }
+
+    struct Entered {
+        TWinControl* control = nullptr;
+        QPointer<QWidget> widget;
+        Entered& operator=(TWinControl* c)
+        {
+            control = c;
+            widget = c ? c->Widget() : nullptr;
+            return *this;
+        }
+        // Null once the control or its widget is gone.
+        TWinControl* data() const { return widget && ControlOf(widget) == control ? control : nullptr; }
+    } entered_;
+    bool inExit_ = false;
+    bool redirected_ = false;
+    TWinControl* redirect_ = nullptr;
+};
+
+} // namespace
+
+void InstallFocusAndKeyHandling()
+{
+    static FocusAndKeyFilter* filter = nullptr;
+    if (filter || !qApp)
+        return;
+    filter = new FocusAndKeyFilter;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
+}
+
+bool TWinControl::TabStop() const { return Widget() && Widget()->focusPolicy() & Qt::TabFocus; }
+
+void TWinControl::SetTabStop(bool tabStop)
+{
+    if (QWidget* w = Widget())
+        w->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TForm::SelectNext(TWinControl* current, bool forward)
+{
+    QWidget* from = current ? current->Widget() : QApplication::focusWidget();
+    QWidget* w = from;
+    // The next widget in the focus chain that takes the focus by Tab.
+    for (int guard = 0; w && guard < 1000; ++guard) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from)
+            return;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == Widget()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
