@@ -393,7 +393,7 @@ Tokens TranslateHierarchy(const Tokens& t)
     orderClause = clauseOf(order, siblings ? 3 : 2);
     if (orderClause.first > t.size() || !IsWord(t[orderClause.first - 1], "BY")) throw Unimplemented();
   }
-  if (where && *where > *connect) throw Unimplemented();
+  if (where && (*where > *connect || (start && *where > *start))) throw Unimplemented();
 
   // FROM: one table or view, with an optional alias.
   const std::size_t fromLength = fromClause.last - fromClause.first;
@@ -417,28 +417,28 @@ Tokens TranslateHierarchy(const Tokens& t)
   for (std::size_t k = connectClause.first; k < connectClause.last;) {
     const Token& tok = t[k];
     if (IsWord(tok, "SELECT")) throw Unimplemented();
-    std::string piece;
+    std::string fragment;
     if (IsWord(tok, "PRIOR")) {
       const std::size_t length = ColumnRefLength(t, k + 1, connectClause.last);
       if (length == 0) throw Unimplemented();
-      piece = "\"__tree\"." + LastName(t, k + 1, length);
+      fragment = "\"__tree\"." + LastName(t, k + 1, length);
       k += 1 + length;
     } else if (IsWord(tok, "LEVEL")) {
-      piece = "(" + parentLevel + " + 1)";
+      fragment = "(" + parentLevel + " + 1)";
       ++k;
     } else if (const std::size_t length = ColumnRefLength(t, k, connectClause.last);
                length == 1 && !(k > 0 && IsSymbol(t[k - 1], "."))) {
-      piece = alias + "." + tok.text;
+      fragment = alias + "." + tok.text;
       ++k;
     } else if (length == 3) {
-      piece = Join(t, k, k + 3);
+      fragment = Join(t, k, k + 3);
       k += 3;
     } else {
-      piece = Join(t, k, k + 1);
+      fragment = Join(t, k, k + 1);
       ++k;
     }
     if (!connectSql.empty()) connectSql += ' ';
-    connectSql += piece;
+    connectSql += fragment;
   }
 
   // The simple PRIOR a = b form lets the query carry the path of a values and find a row that is its own
@@ -643,12 +643,12 @@ StatementPlan TranslateStatement(std::string_view text, std::string_view schema)
     throw OraError("ORA-06550", "line 1, column 1: PLS-00103: Encountered the symbol \"end-of-file\"");
 
   const std::vector<int> depths = Depths(tokens);
-  std::size_t pieceStart = 1;
+  std::size_t statementStart = 1;
   for (std::size_t k = 1; k < end; ++k) {
     if (!(depths[k] == 0 && IsSymbol(tokens[k], ";"))) continue;
-    const Tokens piece(tokens.begin() + static_cast<std::ptrdiff_t>(pieceStart), tokens.begin() + static_cast<std::ptrdiff_t>(k));
-    if (auto step = TranslateStep(piece, schema, true)) plan.steps.push_back(std::move(*step));
-    pieceStart = k + 1;
+    const Tokens fragment(tokens.begin() + static_cast<std::ptrdiff_t>(statementStart), tokens.begin() + static_cast<std::ptrdiff_t>(k));
+    if (auto step = TranslateStep(fragment, schema, true)) plan.steps.push_back(std::move(*step));
+    statementStart = k + 1;
   }
   return plan;
 }
