@@ -288,6 +288,8 @@ struct Database::Impl {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // No value of this schema comes near it; a request that makes one (zeroblob, long concatenations) fails.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 32 << 20);
     c->session.language = settings.language;
     c->session.schema = UpperAscii(settings.schema);
     c->session.dates = DateSettingsOfLanguage(settings.language);
@@ -540,7 +542,7 @@ QueryResult Database::Query(std::string_view oracleSql, std::string_view user)
     }
     if (answerBytes > impl_->settings.maxAnswerBytes)
       throw OraError("ORA-04030", "out of process memory: the answer is larger than " +
-                                       std::to_string(impl_->settings.maxAnswerBytes >> 20) + " MB");
+                                       std::to_string(impl_->settings.maxAnswerBytes) + " bytes");
   }
   return result;
 }

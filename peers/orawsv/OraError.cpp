@@ -101,6 +101,7 @@ OraError OraErrorFromSqlite(std::string_view message)
   if (message.find("because it is a view") != std::string_view::npos)
     return OraError("ORA-01732", "data manipulation operation not legal on this view");
   if (message == "datatype mismatch") return OraError("ORA-00932", "inconsistent datatypes");
+  if (message == "string or blob too big") return OraError("ORA-01489", "result of string concatenation is too long");
   if (message == "interrupted") return OraError("ORA-01013", "user requested cancel of current operation");
   if (message == "not authorized" || message.find("is prohibited") != std::string_view::npos)
     return OraError("ORA-01031", "insufficient privileges");

@@ -251,6 +251,32 @@ TEST_F(SqlTest, PictureUpdatesCheckEveryNameTheyAreGiven)
   EXPECT_EQ(LastName(1001), "Иванов");
 }
 
+TEST_F(SqlTest, RunawayQueriesAreStopped)
+{
+  DatabaseSettings settings;
+  settings.path = dir_.File("short.db");
+  settings.statementTimeout = std::chrono::milliseconds(300);
+  settings.maxAnswerBytes = 64 << 10;
+  Database quick(settings);
+  const struct {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"WITH c(x) AS (SELECT 1 FROM dual UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c", "ORA-01013"},
+      {"WITH c(x) AS (SELECT 1 FROM dual UNION ALL SELECT x + 1 FROM c) SELECT x FROM c", "ORA-04030"},
+      {"SELECT zeroblob(100000000) FROM dual", "ORA-01489"},
+  };
+  for (const auto& c : cases) {
+    std::string result = "no error";
+    try {
+      quick.Query(c.sql, "operator");
+    } catch (const OraError& e) {
+      result = e.Number();
+    }
+    EXPECT_EQ(result, c.error) << c.sql;
+  }
+}
+
 TEST_F(SqlTest, DataSurvivesReopening)
 {
   ASSERT_EQ(Run("INSERT INTO ANKETA_VIEW (LASTNAME) VALUES ('Сохранённый') RETURNING ANKETA_ID INTO :1", true), "1005");
