@@ -46,6 +46,23 @@ bool GetRoamingAppDataFolder(std::string& folder)
     return false;
 }
 
+namespace {
+std::string activeLayout;
+}
+
+void LoadKeyboardLayout(const std::string& layout, bool activate)
+{
+    std::lock_guard g(lock);
+    if (activate)
+        activeLayout = layout;
+}
+
+std::string ActiveKeyboardLayout()
+{
+    std::lock_guard g(lock);
+    return activeLayout;
+}
+
 std::optional<TVersionResource> GetFileVersionInfo(const std::string& executable)
 {
     std::lock_guard g(lock);

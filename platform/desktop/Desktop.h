@@ -35,6 +35,13 @@ public:
 // False when neither can be told.
 bool GetRoamingAppDataFolder(std::string& folder);
 
+// --- keyboard layouts --------------------------------------------------------------------
+// The layout the program asked for last, by its identifier ("00000419" Russian, "00000409"
+// English). The desktop's own layout switcher stays in charge here; the request is kept
+// so that the program's choice can be looked at.
+void LoadKeyboardLayout(const std::string& layout, bool activate);
+std::string ActiveKeyboardLayout();
+
 // --- version resources -------------------------------------------------------------------
 // String tables by block ("041904E3": language and code page), each value by name.
 struct TVersionResource {

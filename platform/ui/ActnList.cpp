@@ -123,6 +123,17 @@ void TAction::Link(TControl* control)
 
 void TAction::Unlink(TControl* control) { std::erase(links_, control); }
 
+void TAction::AddObserver(const void* key, std::function<void()> changed)
+{
+    observers_.emplace_back(key, std::move(changed));
+    observers_.back().second();
+}
+
+void TAction::RemoveObserver(const void* key)
+{
+    std::erase_if(observers_, [key](const auto& o) { return o.first == key; });
+}
+
 void TAction::Changed()
 {
     for (TControl* c : links_) {
@@ -132,6 +143,8 @@ void TAction::Changed()
     }
     if (key_->action)
         key_->action->setEnabled(enabled_);
+    for (auto& o : std::vector<std::pair<const void*, std::function<void()>>>(observers_))
+        o.second();
 }
 
 void TAction::BindShortCut()

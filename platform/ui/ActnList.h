@@ -45,6 +45,9 @@ public:
     // Controls that show the action; they follow its caption and enabled state.
     void Link(TControl* control);
     void Unlink(TControl* control);
+    // Others that show the action (menu items) are told of every change.
+    void AddObserver(const void* key, std::function<void()> changed);
+    void RemoveObserver(const void* key);
 
 private:
     friend class TActionList;
@@ -56,6 +59,7 @@ private:
     bool visible_ = true;
     TShortCut shortCut_ = 0;
     std::vector<TControl*> links_;
+    std::vector<std::pair<const void*, std::function<void()>>> observers_;
     struct Key;
     std::unique_ptr<Key> key_;
 };

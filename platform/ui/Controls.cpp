@@ -321,8 +321,14 @@ void TWinControl::AlignControls()
     if (!self)
         return;
     QRect area(0, 0, self->width(), self->height());
-    for (TControl* c : controls_) {
-        if (c->align_ == alNone || !c->visible_ || !c->Widget())
+    // As the original: top, bottom, left, right, then the client control takes the rest.
+    std::vector<TControl*> ordered;
+    for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient})
+        for (TControl* c : controls_)
+            if (c->align_ == pass)
+                ordered.push_back(c);
+    for (TControl* c : ordered) {
+        if (!c->visible_ || !c->Widget())
             continue;
         QWidget* w = c->Widget();
         switch (c->align_) {

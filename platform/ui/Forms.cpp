@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QLibraryInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QTranslator>
@@ -63,6 +66,11 @@ TForm::~TForm()
 {
     if (modalLoop_)
         modalLoop_->quit();
+    if (subWindow_) {
+        // The frame's window goes; our own window goes with us.
+        subWindow_->setWidget(nullptr);
+        delete subWindow_;
+    }
     CallSafely(this, [this] { if (OnDestroy) OnDestroy(this); });
     if (Application)
         Application->FormDestroyed(this);
@@ -88,7 +96,44 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
 void TForm::SetFormStyle(TFormStyle style)
 {
     formStyle_ = style;
+    if (style == fsMDIForm && !mdiArea_) {
+        // The frame's client area: the controls aligned to its edges leave the rest to it.
+        auto* client = new TPanel(this);
+        client->SetParent(this);
+        client->SetAlign(alClient);
+        static_cast<QFrame*>(client->Widget())->setFrameStyle(QFrame::NoFrame);
+        mdiArea_ = new QMdiArea;
+        mdiArea_->setBackground(QColor(0xAB, 0xAB, 0xAB));
+        auto* fill = new QVBoxLayout(client->Widget());
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(mdiArea_);
+    }
+    if (style == fsMDIChild && !subWindow_) {
+        TForm* frame = Application ? Application->MainForm() : nullptr;
+        if (!frame || !frame->mdiArea_)
+            throw Exception("Cannot create form. No MDI forms are currently active");
+        subWindow_ = frame->mdiArea_->addSubWindow(Widget());
+        subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+        subWindow_->hide();
+        return;
+    }
     SetBorderStyle(borderStyle_);
+}
+
+int TForm::MDIChildCount() const { return mdiArea_ ? int(mdiArea_->subWindowList().size()) : 0; }
+
+TForm* TForm::MDIChildren(int index) const
+{
+    if (!mdiArea_ || index < 0 || index >= MDIChildCount())
+        return nullptr;
+    return dynamic_cast<TForm*>(ControlOf(mdiArea_->subWindowList().at(index)->widget()));
+}
+
+TForm* TForm::ActiveMDIChild() const
+{
+    if (!mdiArea_ || !mdiArea_->activeSubWindow())
+        return nullptr;
+    return dynamic_cast<TForm*>(ControlOf(mdiArea_->activeSubWindow()->widget()));
 }
 
 TWindowState TForm::WindowState() const
@@ -132,6 +177,18 @@ void TForm::SetVisible(bool visible)
 {
     if (visible == Visible() && Widget()->isVisible() == visible)
         return;
+    if (subWindow_) {
+        TControl::SetVisible(visible);
+        Widget()->setVisible(visible);
+        subWindow_->setVisible(visible);
+        if (visible) {
+            subWindow_->mdiArea()->setActiveSubWindow(subWindow_);
+            DoShow();
+        } else {
+            CallSafely(this, [this] { if (OnHide) OnHide(this); });
+        }
+        return;
+    }
     if (visible) {
         PlaceOnFirstShow();
         TControl::SetVisible(true);

@@ -17,6 +17,8 @@ enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainF
                  poOwnerFormCenter };
 
 class QEventLoop;
+class QMdiArea;
+class QMdiSubWindow;
 
 class TForm : public TWinControl {
     PLATFORM_CLASS(TForm)
@@ -44,6 +46,12 @@ public:
     void Release();
     // Paints the window at once, also when the caller processes no messages afterwards.
     void Repaint();
+
+    // An MDI frame's child windows; a child lives in the frame of the application's main form.
+    int MDIChildCount() const;
+    TForm* MDIChildren(int index) const;
+    TForm* ActiveMDIChild() const;
+    QMdiArea* MDIClient() const { return mdiArea_; }
 
     // Moves the focus to the control after (or before) current in tab order.
     void SelectNext(TWinControl* current, bool forward);
@@ -78,6 +86,8 @@ private:
     TWinControl* activeControl_ = nullptr;
     bool placed_ = false;
     bool released_ = false;
+    QMdiArea* mdiArea_ = nullptr;
+    QMdiSubWindow* subWindow_ = nullptr;
 };
 
 class TApplication : public TComponent {

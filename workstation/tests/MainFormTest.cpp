@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QMdiArea>
+#include <QPainter>
+#include <QWidget>
+
+#include <filesystem>
+
+#include "../../Common/tests/StoreTestSupport.h"
+#include "Desktop.h"
+#include "IniFiles.h"
+#include "classApplicationStore.h"
+#include "main.h"
+
+namespace {
+struct MainWindow : ::testing::Test {
+    TTestFolder root;
+    std::string ini;
+    void SetUp() override
+    {
+        ini = root / "settings.ini";
+    }
+    void TearDown() override
+    {
+        delete ApplicationStore;
+        ApplicationStore = nullptr;
+    }
+    std::unique_ptr<TMainForm> Make(const std::string& stored)
+    {
+        WriteWholeFile(ini, stored);
+        delete ApplicationStore;
+        ApplicationStore = new TApplicationStore(ini, "");
+        return std::make_unique<TMainForm>(Application);
+    }
+};
+}
+
+TEST_F(MainWindow, IsAnMdiFrameWithItsMenusToolsAndStatusBar)
+{
+    auto m = Make("");
+    EXPECT_EQ(m->Caption(), Application->Title);
+    ASSERT_NE(m->MDIClient(), nullptr);
+    EXPECT_EQ(m->StatusBar->PanelCount(), 2);
+    EXPECT_EQ(m->StatusBar->Panel(0).Width, 250);
+    EXPECT_EQ(m->StatusBar->Panel(1).Style, psOwnerDraw);
+    EXPECT_EQ(m->File1->Count(), 4);
+    EXPECT_EQ(m->FileExitItem->Caption(), "В&ыход");
+    EXPECT_EQ(m->HelpAboutItem->Caption(), "&О программе...");
+    EXPECT_FALSE(m->Window1->Visible());
+    EXPECT_EQ(ActiveKeyboardLayout(), "00000419");
+    // The client area lies between the bars.
+    m->Show();
+    QWidget* client = m->MDIClient()->parentWidget();
+    EXPECT_GE(client->y(), m->ToolBar2->Top() + m->ToolBar2->Height());
+    EXPECT_LE(client->y() + client->height(), m->StatusBar->Top());
+    m->Hide();
+}
+
+TEST_F(MainWindow, SettingsAreEnabledOnlyWhileNoOpenRuns)
+{
+    auto m = Make("");
+    UpdateAllActions();
+    EXPECT_TRUE(m->aSetting->Enabled());
+    int dummy;
+    m->OpenThread = reinterpret_cast<TThread*>(&dummy);
+    UpdateAllActions();
+    EXPECT_FALSE(m->aSetting->Enabled());
+    m->OpenThread = nullptr;
+    UpdateAllActions();
+    EXPECT_TRUE(m->aSetting->Enabled());
+}
+
+TEST_F(MainWindow, PlacementIsRestoredOnlyWithBothSizesAndStoredOnlyWhileVisible)
+{
+    struct Case {
+        std::string stored;
+        bool restored;
+    } cases[] = {
+        {"MainForm_Left=-4\nMainForm_Top=0\nMainForm_Width=900\nMainForm_Height=650\n", true},
+        {"MainForm_Left=10\nMainForm_Top=10\nMainForm_Width=0\nMainForm_Height=650\n", false},
+        {"MainForm_Left=10\nMainForm_Top=10\nMainForm_Width=900\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto m = Make(c.stored);
+        m->Show();
+        if (c.restored) {
+            EXPECT_EQ(m->Left(), -4);
+            EXPECT_EQ(m->Width(), 900);
+            EXPECT_EQ(m->Height(), 650);
+        } else {
+            EXPECT_EQ(m->Width(), 1024);
+        }
+        m->Hide();
+    }
+    auto hidden = Make("");
+    TCloseAction action = caHide;
+    hidden->FormClose(hidden.get(), action);
+    EXPECT_EQ(TMemIniFile(ini).ReadString("", "MainForm_Width", "<none>"), "<none>");
+}
+
+TEST_F(MainWindow, TheProgressBarIsDrawnAsWideAsTheRequestsProgress)
+{
+    auto m = Make("");
+    m->SetBounds(0, 0, 800, 600);
+    RequestProgress = 30;
+    QImage image(60, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    m->StatusBarDrawPanel(m->StatusBar, 1, p, QRect(0, 0, 50, 20));
+    p.end();
+    RequestProgress = 0;
+    EXPECT_EQ(image.pixelColor(2, 10), QColor(0, 0, 0x80));
+    EXPECT_EQ(image.pixelColor(31, 10), QColor(0, 0, 0x80));
+    EXPECT_EQ(image.pixelColor(33, 10), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(10, 1), QColor(Qt::white));
+}
