@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up and builds (scripts/setup.sh), then starts Pelorin on this desktop.
+# Sets up and builds (scripts/setup.sh), starts the database web-service emulator with
+# demo data on 127.0.0.1:4000 (or uses one that already answers there), and starts
+# Pelorin on this desktop. An emulator started here is stopped when Pelorin ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" default
@@ -7,4 +9,26 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   echo "No display: run this from a desktop session (DISPLAY or WAYLAND_DISPLAY must be set)." >&2
   exit 1
 fi
-exec "$top/build/bin/pelorin" "$@"
+
+host=127.0.0.1
+port=4000
+answers() { (exec 3<>"/dev/tcp/$host/$port") 2>/dev/null; }
+
+emulator=""
+if ! answers; then
+  data="$top/build/emulator"
+  mkdir -p "$data"
+  args=(--listen "$host:$port" --db "$data/demo.db")
+  [[ -f "$data/demo.db" ]] || args+=(--demo)
+  "$top/build/bin/orawsv-emulator" "${args[@]}" 2>>"$data/emulator.log" &
+  emulator=$!
+  trap 'kill "$emulator" 2>/dev/null; wait "$emulator" 2>/dev/null || true' EXIT
+  for _ in $(seq 100); do
+    answers && break
+    kill -0 "$emulator" 2>/dev/null || { echo "The emulator did not start; see $data/emulator.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  answers || { echo "The emulator does not answer on $host:$port" >&2; exit 1; }
+fi
+
+"$top/build/bin/pelorin" "$@"

@@ -72,6 +72,8 @@ void TCustomEdit::SetMaxLength(int length) { LineEdit(Widget())->setMaxLength(le
 
 void TCustomEdit::SelectAll() { LineEdit(Widget())->selectAll(); }
 
+void TCustomEdit::SetPasswordChar(char c) { LineEdit(Widget())->setEchoMode(c ? QLineEdit::Password : QLineEdit::Normal); }
+
 int TCustomEdit::SelStart() const
 {
     QLineEdit* e = LineEdit(Widget());

@@ -22,6 +22,8 @@ public:
     int MaxLength() const;
     void SetMaxLength(int length);
     void SelectAll();
+    // Shows this character for every one typed; 0 shows the text.
+    void SetPasswordChar(char c);
     // The selection, counted in characters.
     int SelStart() const;
     int SelLength() const;
