@@ -1,0 +1,36 @@
+#pragma once
+// The stream helpers of the server road: an XPath walk over a server answer with a callback
+// per element, pictures as hexadecimal text, and code-page conversion of streams and texts.
+// The program's own ("ANSI") texts are UTF-8; the OEM code page is CP866.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TStream;
+
+// For each element the walk selects: its local name and the text of its first child node,
+// null when that child is an element. The callback carries its own context, so two walks in
+// two threads each report only to their own.
+using TWalkCallback = std::function<void(const char* name, const char* text)>;
+
+// Walks the elements that the XPath expression selects, in document order, for each one that
+// has a child node. namespaces: "prefix=uri" pairs separated by blanks. Answers 0, or -1 when
+// the bytes are no XML document: then the callback had one call, "MessageAnsi" with the
+// message for the operator. An expression or a namespace list that the library refuses
+// gives no call and answers 0.
+int WalkAnswer(const char* answer, int64_t length, const std::string& xpath, const std::string& namespaces,
+               const TWalkCallback& callback);
+
+// The whole source (hexadecimal digits "0"-"9", "A"-"F") as bytes at the target's position;
+// an odd count makes the first digit a byte of its own. Raises EConvertError on any other
+// character and then writes nothing.
+void HexToBinaryStream(TStream& source, TStream& target);
+// The whole source as upper-case hexadecimal text, high digit first, and one zero byte.
+void BinaryToHexStream(TStream& source, TStream& target);
+// The whole source converted between the code pages; raises Exception when the conversion
+// cannot be opened ("error open iconv from %s to %s") or the source is not of its code page.
+void RecodeStream(TStream& source, TStream& target, const std::string& fromCodePage, const std::string& toCodePage);
+// The program's text in the OEM code page; a character that page lacks becomes its nearest
+// form or "?".
+std::string AnsiToOem(const std::string& text);

@@ -1,0 +1,79 @@
+#pragma once
+// What the tests of the server road share: a temporary folder, the database emulator as a
+// child process on a free loopback port, and a fixture with the two data modules, the
+// settings they read, the logger and recorded message boxes.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "DataLorSQLite.h"
+#include "DataOraSoap.h"
+#include "Dialogs.h"
+#include "ServerSettings.h"
+
+class TTempFolder {
+public:
+    TTempFolder();
+    ~TTempFolder();
+    TTempFolder(const TTempFolder&) = delete;
+    TTempFolder& operator=(const TTempFolder&) = delete;
+    // With a trailing "/".
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + name; }
+    std::string Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
+
+private:
+    std::string path_;
+};
+
+// orawsv-emulator with the demo data in a database of its own; stopped when it goes.
+class TEmulator {
+public:
+    struct TOptions {
+        std::string language; // empty: the emulator's default
+        bool tls = false;
+    };
+    explicit TEmulator(TOptions options);
+    TEmulator() : TEmulator(TOptions{}) {}
+    ~TEmulator();
+    TEmulator(const TEmulator&) = delete;
+    TEmulator& operator=(const TEmulator&) = delete;
+
+    int Port() const { return port_; }
+    // The server address setting that reaches it ("https://127.0.0.1" with TLS).
+    std::string Ip() const;
+    // The certificate it serves, to be trusted by the client; empty without TLS.
+    std::string CAFile() const { return caFile_; }
+
+private:
+    TTempFolder folder_;
+    int pid_ = -1;
+    int port_ = 0;
+    std::string caFile_;
+};
+
+// Runs the event loop and the synchronized calls until done answers true or the bound passes;
+// answers done's last answer.
+bool RunUntil(const std::function<bool()>& done, int milliseconds = 20000);
+
+// The local table's rows, each value as text ("<null>" for null), columns joined by "|".
+std::vector<std::string> TableRows(const std::string& table, const std::string& orderBy = "rowid");
+// The local table's column names joined by "|".
+std::string TableColumns(const std::string& table);
+
+class TServerRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Points the settings at a server on the loopback address.
+    void UseServer(const std::string& ip, int port);
+
+    TTempFolder folder;
+    TRecordingMessageBoxes boxes;
+    TServerSettings settings;
+};

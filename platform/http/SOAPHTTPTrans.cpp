@@ -1,0 +1,318 @@
+#include "SOAPHTTPTrans.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+#include "Streams.h"
+#include "SysUtils.h"
+
+namespace {
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TEasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct TListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using TEasy = std::unique_ptr<CURL, TEasyDeleter>;
+using THeaderList = std::unique_ptr<curl_slist, TListDeleter>;
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The host of "scheme://host:port/path" or of "host:port"; brackets of an IPv6 address dropped.
+std::string HostOf(std::string address)
+{
+    size_t scheme = address.find("://");
+    if (scheme != std::string::npos)
+        address.erase(0, scheme + 3);
+    address = address.substr(0, address.find_first_of("/?#"));
+    size_t at = address.rfind('@');
+    if (at != std::string::npos)
+        address.erase(0, at + 1);
+    if (!address.empty() && address[0] == '[') {
+        size_t close = address.find(']');
+        return Lower(address.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    }
+    // A bare IPv6 address has several colons and no port.
+    if (std::count(address.begin(), address.end(), ':') > 1)
+        return Lower(address);
+    return Lower(address.substr(0, address.find(':')));
+}
+
+// Standard texts for a status line that came without one.
+const char* StandardReason(long code)
+{
+    switch (code) {
+    case 300: return "Multiple Choices";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 303: return "See Other";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 407: return "Proxy Authentication Required";
+    case 408: return "Request Timeout";
+    case 413: return "Payload Too Large";
+    case 415: return "Unsupported Media Type";
+    case 501: return "Not Implemented";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return "HTTP error";
+    }
+}
+
+} // namespace
+
+bool BypassesProxy(const std::string& url, const std::string& byPassList)
+{
+    const std::string host = HostOf(url);
+    if (host.empty())
+        return false;
+    size_t start = 0;
+    while (start < byPassList.size()) {
+        size_t end = byPassList.find_first_of(";, \t", start);
+        if (end == std::string::npos)
+            end = byPassList.size();
+        const std::string entry = byPassList.substr(start, end - start);
+        if (!entry.empty() && HostOf(entry) == host)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+struct THTTPReqResp::TCurl {
+    std::mutex transferLock; // held for a whole transfer
+    std::atomic<bool> cancelled{false};
+    TEasy easy;
+};
+
+struct THTTPReqResp::TTransfer {
+    THTTPReqResp* owner = nullptr;
+    const std::string* request = nullptr;
+    size_t sent = 0;
+    std::string body;        // of the last answer; an answer before it (a challenge) is dropped
+    std::string reason;      // of the last status line
+    std::string contentType; // of the last answer
+    std::exception_ptr failure; // what a handler of ours raised inside the library
+};
+
+namespace {
+
+using TTransfer = THTTPReqResp::TTransfer;
+
+size_t ReadBody(char* buffer, size_t size, size_t count, void* data)
+{
+    auto* t = static_cast<TTransfer*>(data);
+    const size_t n = std::min(size * count, t->request->size() - t->sent);
+    std::memcpy(buffer, t->request->data() + t->sent, n);
+    t->sent += n;
+    if (n > 0 && t->owner->OnPostingData) {
+        try {
+            t->owner->OnPostingData(int64_t(t->sent), int64_t(t->request->size()));
+        } catch (...) {
+            t->failure = std::current_exception();
+            return CURL_READFUNC_ABORT;
+        }
+    }
+    return n;
+}
+
+int SeekBody(void* data, curl_off_t offset, int origin)
+{
+    auto* t = static_cast<TTransfer*>(data);
+    if (origin != SEEK_SET || offset < 0 || size_t(offset) > t->request->size())
+        return CURL_SEEKFUNC_CANTSEEK;
+    t->sent = size_t(offset);
+    return CURL_SEEKFUNC_OK;
+}
+
+size_t ReceiveHeader(char* buffer, size_t size, size_t count, void* data)
+{
+    auto* t = static_cast<TTransfer*>(data);
+    std::string line(buffer, size * count);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    if (line.compare(0, 5, "HTTP/") == 0) {
+        t->body.clear();
+        t->contentType.clear();
+        t->reason.clear();
+        // "HTTP/1.1 200 OK": the reason is what follows the code.
+        size_t code = line.find(' ');
+        size_t reason = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
+        if (reason != std::string::npos)
+            t->reason = Trim(line.substr(reason + 1));
+    } else if (Lower(line.substr(0, 13)) == "content-type:") {
+        t->contentType = Trim(line.substr(13));
+    }
+    return size * count;
+}
+
+size_t ReceiveBody(char* buffer, size_t size, size_t count, void* data)
+{
+    auto* t = static_cast<TTransfer*>(data);
+    t->body.append(buffer, size * count);
+    if (t->owner->OnReceivingData) {
+        try {
+            t->owner->OnReceivingData(int64_t(t->body.size()), 0);
+        } catch (...) {
+            t->failure = std::current_exception();
+            return 0; // ends the transfer with a write error
+        }
+    }
+    return size * count;
+}
+
+int CheckCancelled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<std::atomic<bool>*>(data)->load() ? 1 : 0;
+}
+
+std::string FailureText(CURL* easy, CURLcode code, const char* detail)
+{
+    const std::string why = detail[0] ? detail : curl_easy_strerror(code);
+    curl_off_t connected = 0;
+    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    switch (code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return "A connection with the server could not be established (" + why + ")";
+    case CURLE_OPERATION_TIMEDOUT:
+        if (connected == 0)
+            return "A connection with the server could not be established (" + why + ")";
+        return "The operation timed out (" + why + ")";
+    case CURLE_ABORTED_BY_CALLBACK:
+        return "The operation has been canceled";
+    default:
+        return why;
+    }
+}
+
+} // namespace
+
+THTTPReqResp::THTTPReqResp(TComponent* owner) : TComponent(owner), curl_(std::make_unique<TCurl>()) {}
+
+THTTPReqResp::~THTTPReqResp()
+{
+    Cancel();
+    std::lock_guard wait(curl_->transferLock);
+}
+
+void THTTPReqResp::Cancel() { curl_->cancelled = true; }
+
+void THTTPReqResp::Execute(const std::string& request, TStream& response)
+{
+    std::lock_guard hold(curl_->transferLock);
+    const std::string url = url_;
+    if (curl_->cancelled)
+        throw ESOAPHTTPException("The operation has been canceled - '" + url + "'");
+    InitCurlOnce();
+    if (!curl_->easy)
+        curl_->easy.reset(curl_easy_init());
+    CURL* easy = curl_->easy.get();
+    if (!easy)
+        throw ESOAPHTTPException("The HTTP library could not be started - '" + url + "'");
+    // The connection stays open from one request to the next; the options do not.
+    curl_easy_reset(easy);
+
+    TTransfer t;
+    t.owner = this;
+    t.request = &request;
+    char detail[CURL_ERROR_SIZE] = {};
+    THeaderList headers;
+    auto header = [&](const std::string& line) {
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (grown) {
+            (void)headers.release();
+            headers.reset(grown);
+        }
+    };
+    header("Content-Type: text/xml");
+    // "SOAPAction;" makes the library send the header with an empty value.
+    header(soapAction_.empty() ? std::string("SOAPAction;") : "SOAPAction: \"" + soapAction_ + "\"");
+    header("Expect:");
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.size()));
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadBody);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekBody);
+    curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReceiveHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, ReceiveBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &curl_->cancelled);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caCertFile_.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caCertFile_.c_str());
+    if (connectTimeout_ > 0)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(connectTimeout_));
+    if (receiveTimeout_ > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(receiveTimeout_));
+    }
+    if (!userName_.empty()) {
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
+        curl_easy_setopt(easy, CURLOPT_USERNAME, userName_.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, password_.c_str());
+    }
+    // An empty proxy option turns every proxy off, the environment's included.
+    if (BypassesProxy(url, proxyByPass_))
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    else if (!proxy_.empty())
+        curl_easy_setopt(easy, CURLOPT_PROXY, proxy_.c_str());
+
+    const CURLcode result = curl_easy_perform(easy);
+    // The password does not stay in the handle between requests.
+    curl_easy_setopt(easy, CURLOPT_PASSWORD, "");
+    if (t.failure)
+        std::rethrow_exception(t.failure);
+    if (result != CURLE_OK)
+        throw ESOAPHTTPException(FailureText(easy, result, detail) + " - '" + url + "'");
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 300 && status != 500) {
+        const std::string reason = t.reason.empty() ? StandardReason(status) : t.reason;
+        throw ESOAPHTTPException(Format("%s (%d) - '%s'", reason, int(status), url), int(status));
+    }
+    const std::string mediaType = Lower(Trim(t.contentType.substr(0, t.contentType.find(';'))));
+    if (mediaType == "text/plain" || mediaType == "text/html")
+        throw ESOAPHTTPException(
+            Format("Received content of invalid Content-Type setting: %s - SOAP expects \"text/xml\"", t.contentType),
+            int(status));
+    response.WriteString(t.body);
+}
