@@ -1,6 +1,12 @@
 #include "Pelorin.h"
 
+#include "DataLorSQLite.h"
+#include "DataOraSoap.h"
 #include "FormSettings.h"
+#include "FormUserLogin.h"
+#include "ServerSettings.h"
+#include "ThreadHttp.h"
+#include "classFormFiles.h"
 #include "FormSplashOpenOffice.h"
 #include "Forms.h"
 #include "Streams.h"
@@ -14,8 +20,9 @@
 void CreateProcessGlobals()
 {
     SetOwnVersionResource(PelorinVersionResource());
-    // In this order: the login dialog's column lists, the transfer lock, the
-    // clipboard reference, the camera library, then
+    // In this order: the login dialog's column lists (constants), the transfer lock,
+    CreateHttpThreadLock();
+    // the clipboard reference, the camera library, then
     CreateApplicationStoreAndLogger();
     // and last the questionnaire column lists.
 }
@@ -35,6 +42,23 @@ std::string CommandLineOf(int argc, char** argv)
 
 namespace {
 
+// What a server request reads of the settings model, read in the user-interface thread.
+TServerSettings SettingsOfTheDialog()
+{
+    TServerSettings s;
+    s.Ip = fmSettings->leIp->Text();
+    s.Port = fmSettings->lePort->Text();
+    s.Schema = fmSettings->leSchema->Text();
+    s.Direct = fmSettings->rbDirect->Checked();
+    s.Default = fmSettings->rbDefault->Checked();
+    s.Owner = fmSettings->rbOwner->Checked();
+    s.ProxyAdress = fmSettings->edProxyAdress->Text();
+    s.ProxyPort = fmSettings->edProxyPort->Text();
+    s.UserName = fmSettings->UserName;
+    s.Password = fmSettings->Password;
+    return s;
+}
+
 void WriteVersionFile(const std::string& fileName)
 {
     TFileStream file(fileName, fmCreate);
@@ -51,14 +75,17 @@ int WinMain(const std::string& commandLine)
     }
     Application->HelpFile = ChangeFileExt(Application->ExeName(), ".chm");
     Application->Initialize();
+    SetServerSettingsSource(SettingsOfTheDialog);
+    SetRequestCopyFolderSource(PerUserFolder);
     Application->CreateForm(MainForm);
     Application->CreateForm(fmSettings);
+    Application->CreateForm(dmOraSoap);
+    Application->CreateForm(dmLorSQLite);
+    Application->CreateForm(fmUserLogin);
     Application->CreateForm(fmSplashOO);
     Application->CreateForm(AboutBox);
+    // The login dialog shows the main window once the operator is in.
     Application->ShowMainForm = false;
-    // The login dialog shows the main window once the operator is in; until the
-    // program has its login, the main window shows at once.
-    MainForm->Show();
     Application->Run();
     return 0;
 }

@@ -6,13 +6,24 @@
 #include <QRect>
 #include <QWidget>
 
+#include "DataOraSoap.h"
+#include "CHILDWIN.h"
+#include "DataLorSQLite.h"
 #include "Desktop.h"
+#include "Dialogs.h"
 #include "FormSettings.h"
+#include "FormUserLogin.h"
+#include "SQLiteQuery.h"
+#include "Streams.h"
+#include "SysUtils.h"
+#include "ThreadExecSql.h"
 #include "about2.h"
 #include "classApplicationStore.h"
+#include "classLogger.h"
+#include "classXmlFormDesigner.h"
+#include "frameEditFormDesigner.h"
 
 TMainForm* MainForm = nullptr;
-int RequestProgress = 0;
 
 namespace {
 
@@ -145,10 +156,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
     LoadKeyboardLayout("00000419", true);
 }
 
-void TMainForm::FileNew1Execute(TObject*)
-{
-    // New questionnaires come with the questionnaire window.
-}
+void TMainForm::FileNew1Execute(TObject*) { OpenQuestionnaire(NewQuestionnaireTitle); }
 
 void TMainForm::FileOpen1Execute(TObject*)
 {
@@ -174,8 +182,8 @@ void TMainForm::N2Click(TObject*) { Application->HelpContext(0); }
 void TMainForm::FileNew1Update(TObject* sender)
 {
     auto* action = static_cast<TAction*>(sender);
-    // Opening questionnaires is not part of the program yet.
-    if (action == FileNew1 || action == FileOpen1)
+    // Saved questionnaires are found through the search dialog, which is not part of the program yet.
+    if (action == FileOpen1)
         action->SetEnabled(false);
     else
         action->SetEnabled(OpenThread == nullptr);
@@ -205,8 +213,307 @@ void TMainForm::FormClose(TObject*, TCloseAction&)
 
 void TMainForm::StatusBarDrawPanel(TStatusBar*, int, QPainter& canvas, const QRect& rect)
 {
+    const int progress = dmOraSoap ? dmOraSoap->Progress : 0;
     QRect bar = rect.adjusted(2, 2, 0, -2);
-    bar.setRight(bar.left() + RequestProgress);
-    if (RequestProgress > 0)
+    bar.setRight(bar.left() + progress);
+    if (progress > 0)
         canvas.fillRect(bar, QColor(0x00, 0x00, 0x80));
 }
+
+// --- questionnaires -------------------------------------------------------------------------
+
+const char* const NewQuestionnaireTitle = "Новая анкета";
+
+namespace {
+
+const char* const OpenCaption = "Открытие анкеты";
+
+std::string ColumnList(std::initializer_list<const char*> names)
+{
+    std::string text;
+    for (const char* name : names)
+        text += (text.empty() ? "" : ",") + std::string(name) + " ";
+    return text;
+}
+
+std::string InitialAnketaColumns()
+{
+    return ColumnList({"ANKETA_ID", "A_STATUS_CODE", "LASTNAME", "A_TYPE_CODE", "FIRSTNAME", "MIDNAME", "PHONE2",
+                       "PORTRAIT", "SIGNATURE", "CREATED_ON", "EMAIL", "SEX", "A_DOC_CODE", "DOC_SERIYA", "DOC_WHEN",
+                       "DOC_WHO", "DOC_NUM", "BIRTHDAY", "NOMER", "STUDBILET_NUM", "ADDR_IND_REG", "ADDR_IND_FACT",
+                       "ADDR_IND_POST", "DOC_WHO2", "CODEWORD", "HR_DIVISION_ID", "ST_GROUP_ID", "LATINNAME",
+                       "BIRTHPLACE", "FAMILY_STATUS", "DOC_CODWHO", "DOC_PHOTO", "DOCUMENT", "ADDRESS_REG",
+                       "ADDR_COUNTRY_REG", "ADDR_REGION_REG", "ADDR_TOWN_REG", "ADDR_HOUSE_REG", "ADDR_BUILDING_REG",
+                       "ADDR_STREET_REG", "ADDR_FLAT_REG", "ADDR_PHONE_REG", "ADDRESS_FACT", "ADDR_COUNTRY_FACT",
+                       "ADDR_REGION_FACT", "ADDR_TOWN_FACT", "ADDR_HOUSE_FACT", "ADDR_BUILDING_FACT",
+                       "ADDR_STREET_FACT", "ADDR_FLAT_FACT", "ADDRESS_POST", "ADDR_COUNTRY_POST", "ADDR_REGION_POST",
+                       "ADDR_TOWN_POST", "ADDR_HOUSE_POST", "ADDR_BUILDING_POST", "ADDR_STREET_POST",
+                       "ADDR_FLAT_POST", "MOBILE_PHONE", "MOBILE_OPERATOR", "NATIONALITY", "NATIONALITY_COD",
+                       "MIGRANT_CARD_NUMBER", "MIGRANT_CARD_SDATE", "MIGRANT_CARD_EDATE", "VOUCHER_COD",
+                       "VOUCHER_NAME", "VOUCHER_SERIA", "VOUCHER_NUMBER", "VOUCHER_SDATE", "VOUCHER_EDATE",
+                       "CAMPUS_CARD_NUMBER", "IDENTIFICATION_CARD_NUMBER", "BANK_VALIDATE", "SNILS", "A_SPECIALITY",
+                       "A_SPECIALITY_TYPE", "A_STUDY_FORM", "ENROLMENT_DATE", "A_TYPE_CARD", "WORKNAME", "WORKADDR",
+                       "WORKPOST", "WORKPHONE", "INN"});
+}
+
+std::string InitialAnketaDateColumns()
+{
+    return ColumnList({"BIRTHDAY", "MIGRANT_CARD_SDATE", "MIGRANT_CARD_EDATE", "VOUCHER_SDATE", "VOUCHER_EDATE",
+                       "DOC_WHEN", "ENROLMENT_DATE"});
+}
+
+std::vector<std::string> SplitAt(const std::string& text, char delimiter)
+{
+    std::vector<std::string> items;
+    if (text.empty())
+        return items;
+    size_t from = 0;
+    while (true) {
+        const size_t at = text.find(delimiter, from);
+        items.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return items;
+        from = at + 1;
+    }
+}
+
+std::string JoinWith(const std::vector<std::string>& items, char delimiter)
+{
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i)
+        text += (i ? std::string(1, delimiter) : "") + items[i];
+    return text;
+}
+
+// The dictionaries the login dialog loaded, which every questionnaire's lookups read.
+bool DictionariesLoaded()
+{
+    return fmUserLogin && fmUserLogin->dsLookup->DataSet() && fmUserLogin->dsTreeLookup->DataSet();
+}
+
+void BindDictionaries(TfrEditFormDesigner* frame)
+{
+    frame->dsLookup->SetDataSet(fmUserLogin->dsLookup->DataSet());
+    frame->dsTreeLookup->SetDataSet(fmUserLogin->dsTreeLookup->DataSet());
+}
+
+} // namespace
+
+std::string AnketaColumns = InitialAnketaColumns();
+std::string AnketaDateColumns = InitialAnketaDateColumns();
+
+void ResetAnketaColumns()
+{
+    AnketaColumns = InitialAnketaColumns();
+    AnketaDateColumns = InitialAnketaDateColumns();
+}
+
+void TMainForm::OpenQuestionnaire(const std::string& title)
+{
+    for (int i = 0; i < MDIChildCount(); ++i) {
+        auto* child = dynamic_cast<TMDIChild*>(MDIChildren(i));
+        if (child && !child->Closing() && child->Caption() == title) {
+            child->Show();
+            child->BringToFront();
+            return;
+        }
+    }
+    if (!DictionariesLoaded()) {
+        MessageBox("Отсутствует связь с базой данных.", "Ошибка обмена с базой данных", MB_OK | MB_ICONERROR);
+        return;
+    }
+    const std::string formFile = fmSettings ? fmSettings->GetFormFileName() : std::string();
+    TMDIChild* child = nullptr;
+    try {
+        ExtendColumnLists();
+        if (title != NewQuestionnaireTitle) {
+            OpenByKey(title);
+            return;
+        }
+        child = new TMDIChild(Application);
+        child->SetCaption(title);
+        TfrEditFormDesigner* frame = child->Anketa;
+        dmLorSQLite->CreateOneRowTable(frame->dsFrame, "tmp_new_record", AnketaColumns);
+        BindDictionaries(frame);
+        frame->AppendRecord();
+        dmOraSoap->PrepareChildQueries(frame->dsFrame, frame->dsInsert, frame->dsUpdate, frame->dsUpdateBlob);
+        frame->LoadForm(formFile);
+    } catch (const Exception& e) {
+        const std::string file = child && child->Anketa->Designer ? child->Anketa->Designer->FileName() : formFile;
+        delete child;
+        ReportOpenFailure(title, file, e);
+    }
+}
+
+void TMainForm::ExtendColumnLists()
+{
+    TXmlFormDesigner designer(fmSettings ? fmSettings->GetFormFileName() : std::string(), this);
+    std::vector<std::string> columns = SplitAt(AnketaColumns, ',');
+    std::vector<std::string> dates = SplitAt(AnketaDateColumns, ',');
+    designer.ExtendColumnLists(columns, dates);
+    AnketaColumns = JoinWith(columns, ',');
+    AnketaDateColumns = JoinWith(dates, ',');
+}
+
+bool QuestionnaireKey(const std::string& title, int64_t& key)
+{
+    const size_t id = title.find("ID:");
+    std::string text = id == std::string::npos ? (title.size() > 2 ? title.substr(2) : std::string())
+                                                : title.substr(id + 3, 10);
+    size_t digits = 0;
+    while (digits < text.size() && digits < 10 && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
+    if (digits == 0)
+        return false;
+    key = std::stoll(text.substr(0, digits));
+    return true;
+}
+
+TForm* TMainForm::WindowOfKey(int64_t key) const
+{
+    const std::string table = "tmp_form_id" + IntToStr(key);
+    for (int i = 0; i < MDIChildCount(); ++i) {
+        auto* child = dynamic_cast<TMDIChild*>(MDIChildren(i));
+        auto* record = child ? dynamic_cast<TSQLiteQuery*>(child->Anketa->dsFrame->DataSet()) : nullptr;
+        if (record && !child->Closing() && record->TableName() == table)
+            return child;
+    }
+    return nullptr;
+}
+
+void TMainForm::OpenByKey(const std::string& title)
+{
+    int64_t key = 0;
+    if (!QuestionnaireKey(title, key)) {
+        MessageBox("В заголовке \"" + title + "\" нет номера анкеты после \"ID:\": открывать нечего.", OpenCaption,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (OpenThread) {
+        MessageBox("Анкета ещё загружается с сервера. Дождитесь окончания загрузки и повторите.", OpenCaption,
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // A questionnaire already open under another title is the same record: it is shown, not loaded again.
+    if (TForm* open = WindowOfKey(key)) {
+        open->Show();
+        open->BringToFront();
+        return;
+    }
+    const std::string table = "tmp_form_id" + IntToStr(key);
+    dmOraSoap->SetStatusBar(StatusBar);
+    StatusBar->AutoHint = false;
+    const std::string sql = "SELECT " + QuestionnaireSelectList() + " FROM " + fmSettings->leSchema->Text() +
+                            ".anketa_view WHERE anketa_id = '" + IntToStr(key) + "'";
+    auto* thread = new TExecSqlThread(title, sql, table);
+    thread->OnTerminate = [this](TObject* sender) { OpenThreadDone(sender); };
+    OpenThread = thread;
+    thread->Start();
+}
+
+void TMainForm::OpenThreadDone(TObject* sender)
+{
+    StatusBar->AutoHint = true;
+    OpenThread = nullptr;
+    auto* thread = dynamic_cast<TExecSqlThread*>(sender);
+    if (!thread)
+        return;
+    if (Exception* e = thread->FatalException()) {
+        if (Logger)
+            Logger->HandleException(thread, e, "", "");
+        return;
+    }
+    // No row: the key names no questionnaire of the server.
+    TSQLiteQuery probe(nullptr);
+    probe.SetConnection(dmLorSQLite->Connection());
+    probe.SetCommandText("SELECT 1 FROM " + thread->TableName + " LIMIT 1");
+    probe.Open();
+    if (probe.IsEmpty()) {
+        int64_t key = 0;
+        QuestionnaireKey(thread->Title, key);
+        MessageBox("Анкета с номером " + IntToStr(key) + " не найдена в базе данных.", OpenCaption,
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    probe.Close();
+    const std::string formFile = fmSettings ? fmSettings->GetFormFileName() : std::string();
+    TMDIChild* child = nullptr;
+    try {
+        child = new TMDIChild(Application);
+        child->SetCaption(thread->Title);
+        TfrEditFormDesigner* frame = child->Anketa;
+        dmLorSQLite->BindDataSource(frame->dsFrame, thread->TableName);
+        dmOraSoap->PrepareChildQueries(frame->dsFrame, frame->dsInsert, frame->dsUpdate, frame->dsUpdateBlob);
+        BindDictionaries(frame);
+        frame->EditRecord();
+        frame->LoadForm(formFile);
+    } catch (const Exception& e) {
+        const std::string file = child && child->Anketa->Designer ? child->Anketa->Designer->FileName() : formFile;
+        delete child;
+        ReportOpenFailure(thread->Title, file, e);
+    }
+}
+
+void TMainForm::ReportOpenFailure(const std::string& title, const std::string& formFile, const Exception& e)
+{
+    std::string text = "Не удалось открыть анкету \"" + title + "\".\n" + e.Message;
+    if (!formFile.empty() && e.Message.find(formFile) == std::string::npos)
+        text += "\nОписание формы: " + formFile;
+    if (Logger) {
+        try {
+            Logger->Write(llERRO, laOPEN, lsXML, text);
+        } catch (const TLoggerException&) {
+            // The box still tells the operator.
+        }
+    }
+    MessageBox(text, OpenCaption, MB_OK | MB_ICONERROR);
+}
+
+std::string TMainForm::QuestionnaireSelectList() const
+{
+    // Every date column becomes its text, wherever it stands in the list.
+    std::vector<std::string> dates;
+    for (const std::string& item : SplitAt(AnketaDateColumns, ','))
+        if (std::string name = Trim(item); !name.empty())
+            dates.push_back(name);
+    std::vector<std::string> columns = SplitAt(AnketaColumns, ',');
+    for (std::string& column : columns) {
+        const std::string name = Trim(column);
+        for (const std::string& date : dates)
+            if (SameText(name, date)) {
+                column = "TO_CHAR(" + name + ",'DD.MM.YYYY') AS " + name + " ";
+                break;
+            }
+    }
+    return JoinWith(columns, ',');
+}
+
+void OpenSavedQuestionnaire(const std::string& title)
+{
+    if (MainForm)
+        MainForm->OpenByKey(title);
+}
+
+std::string QuestionnaireTitle(TDataSet* dataSet)
+{
+    auto text = [dataSet](const char* name) { return dataSet->FieldByName(name)->AsString(); };
+    return text("lastname") + " " + text("firstname") + " " + text("midname") + " (ID:" + text("anketa_id") + ")";
+}
+
+int GetImageSizeLimit()
+{
+    return fmSettings ? StrToIntDef(fmSettings->cbImageSize->Text(), 0) : 0;
+}
+
+bool CheckImageSize(int64_t size)
+{
+    const int limit = GetImageSizeLimit();
+    if (size <= limit)
+        return true;
+    MessageBox("Превышен максимальный размер изображения.\nТекущий максимально допустимый размер " +
+                   IntToStr(limit) + " байт.",
+               "Проверка ограничений", MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+bool CheckImageStreamSize(TMemoryStream* stream) { return CheckImageSize(stream ? stream->Size() : 0); }

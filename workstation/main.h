@@ -2,11 +2,16 @@
 // The main window: the frame of the questionnaire windows, with the program's
 // menu, tool bar and the status bar that shows a running request.
 
+#include <cstdint>
+#include <string>
+
 #include "ActnList.h"
 #include "ComCtrls.h"
 #include "Forms.h"
 #include "Menus.h"
 
+class TDataSet;
+class TMemoryStream;
 class TThread;
 
 class TMainForm : public TForm {
@@ -46,9 +51,48 @@ public:
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void StatusBarDrawPanel(TStatusBar* bar, int panel, QPainter& canvas, const QRect& rect);
+
+    // Shows the questionnaire window of that title, making it when needed: "Новая анкета"
+    // makes a new questionnaire, any other title opens the saved one by its key.
+    void OpenQuestionnaire(const std::string& title);
+    // Starts loading the saved questionnaire whose key follows "ID:" in the title; its
+    // window is made when the load completes. One load at a time.
+    void OpenByKey(const std::string& title);
+    // The columns of a questionnaire to read, the dates as texts "DD.MM.YYYY".
+    std::string QuestionnaireSelectList() const;
+    void OpenThreadDone(TObject* sender);
+
+private:
+    // Widens the column lists with the columns of the chosen form description.
+    void ExtendColumnLists();
+    // The questionnaire window that holds this key's record and is not closing; null when none.
+    TForm* WindowOfKey(int64_t key) const;
+    void ReportOpenFailure(const std::string& title, const std::string& formFile, const Exception& e);
 };
 
-extern TMainForm* MainForm;
+// The title of a new questionnaire's window.
+extern const char* const NewQuestionnaireTitle;
 
-// The width in pixels of the running request's progress bar; the server data module sets it.
-extern int RequestProgress;
+// All questionnaire columns and the date columns: each name followed by a blank, the
+// names separated by ","; widened with the chosen form's columns before each open.
+extern std::string AnketaColumns;
+extern std::string AnketaDateColumns;
+// Puts both lists back to the columns of the questionnaire view.
+void ResetAnketaColumns();
+
+// Opens the questionnaire of that title again through the main window (after "Применить").
+void OpenSavedQuestionnaire(const std::string& title);
+// The window title of a questionnaire record: surname, first name and patronymic, " (ID:",
+// the key and ")".
+std::string QuestionnaireTitle(TDataSet* dataSet);
+// The key that the up to ten characters after the first "ID:" of a title begin with (with no
+// "ID:", the characters from the third on); false when they begin with no digit.
+bool QuestionnaireKey(const std::string& title, int64_t& key);
+
+// The largest picture in bytes that may be stored: the size chosen in the settings, 0 when none.
+int GetImageSizeLimit();
+// A picture within the limit is accepted; a larger one is refused with a message.
+bool CheckImageSize(int64_t size);
+bool CheckImageStreamSize(TMemoryStream* stream);
+
+extern TMainForm* MainForm;

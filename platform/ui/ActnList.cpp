@@ -156,7 +156,8 @@ void TAction::BindShortCut()
     // The key works anywhere in the form that holds the action list.
     auto* a = new QAction(form->Widget());
     a->setShortcut(QKeySequence(QKeyCombination::fromCombined(shortCut_)));
-    a->setShortcutContext(Qt::WindowShortcut);
+    // An MDI child lies inside the frame's window: its keys work only while it has the focus.
+    a->setShortcutContext(form->FormStyle() == fsMDIChild ? Qt::WidgetWithChildrenShortcut : Qt::WindowShortcut);
     a->setEnabled(enabled_);
     QObject::connect(a, &QAction::triggered, a, [this] { CallSafely(this, [this] { Execute(); }); });
     form->Widget()->addAction(a);

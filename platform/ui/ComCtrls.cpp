@@ -196,7 +196,13 @@ TTreeNode* TTreeView::NodeOf(QTreeWidgetItem* item) const
     return item ? static_cast<TTreeNode*>(item->data(0, NodeRole).value<void*>()) : nullptr;
 }
 
-TTreeNode* TTreeView::Selected() const { return NodeOf(Tree(const_cast<TTreeView*>(this))->currentItem()); }
+TTreeNode* TTreeView::Selected() const
+{
+    // Qt makes the first item current when the view gets the focus, without selecting it:
+    // that is no selection.
+    QTreeWidgetItem* item = Tree(const_cast<TTreeView*>(this))->currentItem();
+    return item && item->isSelected() ? NodeOf(item) : nullptr;
+}
 
 void TTreeView::SetSelected(TTreeNode* node) { Tree(this)->setCurrentItem(node ? node->item_ : nullptr); }
 

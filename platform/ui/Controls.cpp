@@ -151,7 +151,7 @@ void TControl::SetParent(TWinControl* parent)
     if (!w)
         return;
     QRect keep = w->geometry();
-    w->setParent(parent ? parent->Widget() : nullptr);
+    w->setParent(parent ? parent->ClientWidget() : nullptr);
     w->setGeometry(keep);
     if (parent) {
         parent->InsertControl(this);
@@ -248,6 +248,19 @@ void TControl::SetCaption(const std::string& caption)
     CaptionChanged();
 }
 
+void TControl::SetHint(const std::string& hint)
+{
+    hint_ = hint;
+    SetShowHint(showHint_);
+}
+
+void TControl::SetShowHint(bool show)
+{
+    showHint_ = show;
+    if (QWidget* w = Widget())
+        w->setToolTip(show ? QString::fromStdString(hint_.substr(0, hint_.find('|'))) : QString());
+}
+
 void TControl::Repaint()
 {
     if (QWidget* w = Widget())
@@ -308,16 +321,22 @@ void TWinControl::SetFocus()
         w->setFocus(Qt::OtherFocusReason);
 }
 
-void TWinControl::InsertControl(TControl* control) { controls_.push_back(control); }
+void TWinControl::InsertControl(TControl* control)
+{
+    controls_.push_back(control);
+    if (auto* w = dynamic_cast<TWinControl*>(control))
+        tabList_.push_back(w);
+}
 
 void TWinControl::RemoveControl(TControl* control)
 {
     std::erase(controls_, control);
+    std::erase_if(tabList_, [control](TWinControl* w) { return static_cast<TControl*>(w) == control; });
 }
 
 void TWinControl::AlignControls()
 {
-    QWidget* self = Widget();
+    QWidget* self = ClientWidget();
     if (!self)
         return;
     QRect area(0, 0, self->width(), self->height());

@@ -74,6 +74,11 @@ public:
     const std::string& Caption() const { return caption_; }
     void SetCaption(const std::string& caption);
     int Tag = 0;
+    // The tool tip: what stands before "|" in the hint, while hints are shown.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& hint);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool show);
 
     void Repaint();
     void BringToFront();
@@ -108,6 +113,8 @@ private:
     TFont font_;
     TCursor cursor_ = crDefault;
     std::string caption_;
+    std::string hint_;
+    bool showHint_ = true;
     TAction* action_ = nullptr;
     friend class TWinControl;
     friend class TAction;
@@ -127,6 +134,10 @@ public:
     virtual void SetFocus();
     bool TabStop() const;
     void SetTabStop(bool tabStop);
+    // The place among the windowed controls of the same parent that Tab goes through;
+    // setting it moves the control there and the others after it one place on.
+    int TabOrder() const;
+    void SetTabOrder(int order);
 
     // The focus came here from another control, or left for another one:
     // the old control's exit always comes before the new one's enter, and an
@@ -136,7 +147,9 @@ public:
     TKeyEvent OnKeyDown;
     TKeyPressEvent OnKeyPress;
     // Lays out the aligned child controls, in the order they were placed.
-    void AlignControls();
+    virtual void AlignControls();
+    // The widget the child controls stand on; a scrolling control keeps them in its content.
+    virtual QWidget* ClientWidget() const { return Widget(); }
 
 protected:
     TWinControl(TComponent* owner, QWidget* widget);
@@ -144,7 +157,9 @@ protected:
 private:
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
+    void ChainTabOrder();
     std::vector<TControl*> controls_;
+    std::vector<TWinControl*> tabList_;
     friend class TControl;
 };
 

@@ -1,4 +1,6 @@
 // Focus changes and keys of our controls, in the order the program's handlers expect.
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -20,34 +22,6 @@ TWinControl* WinControlAt(QWidget* w)
     return nullptr;
 }
 
-int ToVirtualKey(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    }
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
-        return VK_F1 + (qtKey - Qt::Key_F1);
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
-        return qtKey; // the same codes
-    return 0;
-}
-
 class FocusAndKeyFilter : public QObject {
 public:
     FocusAndKeyFilter()
@@ -60,15 +34,17 @@ public:
         if (e->type() != QEvent::KeyPress)
             return false;
         auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w != QApplication::focusWidget())
-            return false; // handled once, at the widget that has the focus
+        // Handled once, at the widget that has its window's focus (also while the
+        // window is not the active one, as without a window manager).
+        if (!w || w->window()->focusWidget() != w)
+            return false;
         TWinControl* c = WinControlAt(w);
         if (!c)
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
         bool swallowed = false;
         if (c->OnKeyDown) {
-            int key = ToVirtualKey(k->key());
+            int key = VirtualKeyOf(k->key());
             unsigned shift = (k->modifiers() & Qt::ShiftModifier ? ssShift : 0) |
                              (k->modifiers() & Qt::AltModifier ? ssAlt : 0) |
                              (k->modifiers() & Qt::ControlModifier ? ssCtrl : 0);
@@ -147,6 +123,34 @@ private:
 
 } // namespace
 
+int VirtualKeyOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return VK_F1 + (qtKey - Qt::Key_F1);
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey; // the same codes
+    return 0;
+}
+
 void InstallFocusAndKeyHandling()
 {
     static FocusAndKeyFilter* filter = nullptr;
@@ -163,6 +167,33 @@ void TWinControl::SetTabStop(bool tabStop)
 {
     if (QWidget* w = Widget())
         w->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+int TWinControl::TabOrder() const
+{
+    TWinControl* p = Parent();
+    if (!p)
+        return -1;
+    auto at = std::find(p->tabList_.begin(), p->tabList_.end(), this);
+    return at == p->tabList_.end() ? -1 : int(at - p->tabList_.begin());
+}
+
+void TWinControl::SetTabOrder(int order)
+{
+    TWinControl* p = Parent();
+    if (!p || TabOrder() < 0)
+        return;
+    std::erase(p->tabList_, this);
+    order = std::clamp(order, 0, int(p->tabList_.size()));
+    p->tabList_.insert(p->tabList_.begin() + order, this);
+    p->ChainTabOrder();
+}
+
+void TWinControl::ChainTabOrder()
+{
+    for (size_t i = 1; i < tabList_.size(); ++i)
+        if (tabList_[i - 1]->Widget() && tabList_[i]->Widget())
+            QWidget::setTabOrder(tabList_[i - 1]->Widget(), tabList_[i]->Widget());
 }
 
 void TForm::SelectNext(TWinControl* current, bool forward)

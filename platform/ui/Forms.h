@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "Controls.h"
 
@@ -102,11 +103,13 @@ public:
     bool Initialized() const;
 
     // Makes a form owned by the application; the first one made is the main form.
+    // Data modules are made the same way.
     template <class T> void CreateForm(T*& reference)
     {
         reference = new T(this);
-        if (!mainForm_)
-            mainForm_ = reference;
+        if constexpr (std::is_base_of_v<TForm, T>)
+            if (!mainForm_)
+                mainForm_ = reference;
     }
     TForm* MainForm() const { return mainForm_; }
     bool ShowMainForm = true;

@@ -31,6 +31,7 @@ std::string ToQtInputMask(const std::string& editMask)
         case 'c': out += 'x'; break;
         case '#': out += '#'; break;
         case '>': case '<': out += c; break;
+        case '/': out += '.'; break; // the Russian date separator
         case '\\':
             if (i + 1 < body.size())
                 out += std::string("\\") + body[++i];
@@ -46,6 +47,31 @@ std::string ToQtInputMask(const std::string& editMask)
 }
 
 TMaskEdit::TMaskEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit) {}
+
+namespace {
+char BlankOf(const std::string& editMask)
+{
+    const std::string qt = ToQtInputMask(editMask);
+    return qt.size() >= 2 && qt[qt.size() - 2] == ';' ? qt.back() : '_';
+}
+}
+
+std::string TMaskEdit::EditText() const
+{
+    return static_cast<QLineEdit*>(Widget())->displayText().toStdString();
+}
+
+std::string TMaskEdit::Text() const
+{
+    if (editMask_.empty())
+        return TCustomEdit::Text();
+    std::string text = EditText();
+    const char blank = BlankOf(editMask_);
+    for (char& c : text)
+        if (c == blank)
+            c = ' ';
+    return text;
+}
 
 void TMaskEdit::SetEditMask(const std::string& mask)
 {

@@ -9,10 +9,14 @@ public:
     explicit TMaskEdit(TComponent* owner);
     const std::string& EditMask() const { return editMask_; }
     void SetEditMask(const std::string& mask);
+    // With a mask: unfilled places as blanks, literals kept ("  .  .    " for an empty date).
+    std::string Text() const override;
+    // With a mask: unfilled places as the mask's blank character ("##.##.####").
+    std::string EditText() const;
 
 private:
     std::string editMask_;
 };
 
-// The same mask in Qt's input-mask notation.
+// The same mask in Qt's input-mask notation; "/" is the date separator, "." here.
 std::string ToQtInputMask(const std::string& editMask);

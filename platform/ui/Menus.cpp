@@ -1,6 +1,7 @@
 #include "Menus.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
@@ -181,7 +182,11 @@ TToolButton* TToolBar::AddButton(TAction* action)
     button->SetParent(this);
     if (action) {
         button->SetAction(action);
-        button->SetBounds(left, 2, std::max(28, button->Widget()->sizeHint().width()), Height() - 4);
+        // Wide enough for its picture and its whole caption in the bar's font.
+        QWidget* w = button->Widget();
+        QString text = w->property("text").toString().remove('&');
+        int width = QFontMetrics(w->font()).horizontalAdvance(text) + 18 + 20;
+        button->SetBounds(left, 2, std::max(28, width), Height() - 4);
     } else {
         button->SetBounds(left, 2, 8, Height() - 4);
         button->SetEnabled(false);

@@ -12,7 +12,7 @@ enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 class TCustomEdit : public TWinControl {
     PLATFORM_CLASS(TCustomEdit)
 public:
-    std::string Text() const;
+    virtual std::string Text() const;
     // Runs OnChange only when the text really changes, also when code sets it.
     void SetText(const std::string& text);
     bool ReadOnly() const;

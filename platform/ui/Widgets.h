@@ -14,6 +14,9 @@ class TControl;
 TControl* ControlOf(const QWidget* widget);
 void BindWidget(QWidget* widget, TControl* control);
 
+// The original's key code (VK_...) of a Qt key; 0 for a key it has none for.
+int VirtualKeyOf(int qtKey);
+
 // While controls are being taken apart, focus moves run no enter or exit handler.
 struct TFocusEventsOff {
     TFocusEventsOff();

@@ -5,39 +5,29 @@
 
 #include <filesystem>
 
-#include "../../Common/tests/StoreTestSupport.h"
+#include "FormFolders.h"
 #include "Desktop.h"
 #include "SysUtils.h"
 #include "about2.h"
 #include "versionResource.h"
 
 namespace {
-// Form folders of the test's own.
-struct AboutBoxTest : ::testing::Test {
-    TTestFolder root;
-    std::unique_ptr<TEnvironmentGuard> xdg;
-    std::string user, program;
+struct AboutBoxTest : FormFolders {
     void SetUp() override
     {
+        FormFolders::SetUp();
         SetOwnVersionResource(PelorinVersionResource());
-        xdg = std::make_unique<TEnvironmentGuard>("XDG_CONFIG_HOME", (root / "config").c_str());
-        user = root / "config/pelorin/";
-        program = root / "program/";
-        std::filesystem::create_directories(user);
-        std::filesystem::create_directories(program);
-        SetExecutablePath(program + "pelorin");
     }
-    void TearDown() override { SetExecutablePath(""); }
 };
 }
 
 TEST_F(AboutBoxTest, TheEditionLineIsTheAboutTextOfTheFirstFormFileWithOne)
 {
-    WriteWholeFile(program + "a.xml", "<form Name=\"Анкета\"/>");
-    WriteWholeFile(program + "b.xml", "<form About=\"Издание программы\"/>");
-    WriteWholeFile(program + "c.xml", "<form About=\"Другое издание\"/>");
+    Put(program, "a.xml", "<form Name=\"Анкета\"/>");
+    Put(program, "b.xml", "<form About=\"Издание программы\"/>");
+    Put(program, "c.xml", "<form About=\"Другое издание\"/>");
     EXPECT_EQ(TAboutBox(Application).Label4->Caption(), "Издание программы");
-    WriteWholeFile(user + "z.xml", "<form About=\"Издание пользователя\"/>");
+    Put(user, "z.xml", "<form About=\"Издание пользователя\"/>");
     EXPECT_EQ(TAboutBox(Application).Label4->Caption(), "Издание пользователя");
 }
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "../../Common/tests/StoreTestSupport.h"
+#include "FormFolders.h"
 #include "SysUtils.h"
 #include "classApplicationStore.h"
 #include "classFormFiles.h"
@@ -15,25 +15,6 @@ namespace {
 const char* const Questionnaire = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<form Name=\"Анкета студента\" TopField=\"4\"/>";
 const char* const Search = "<form Find=\"\"/>";
 const char* const About = "<form About=\"Издание для университета\"/>";
-
-// A per-user folder and a program folder of their own.
-struct FormFolders : ::testing::Test {
-    TTestFolder root;
-    std::unique_ptr<TEnvironmentGuard> xdg;
-    std::string user, program;
-
-    void SetUp() override
-    {
-        xdg = std::make_unique<TEnvironmentGuard>("XDG_CONFIG_HOME", (root / "config").c_str());
-        user = root / "config/pelorin/";
-        program = root / "program/";
-        fs::create_directories(user);
-        fs::create_directories(program);
-        SetExecutablePath(program + "pelorin");
-    }
-    void TearDown() override { SetExecutablePath(""); }
-    void Put(const std::string& folder, const std::string& name, const char* text) { WriteWholeFile(folder + name, text); }
-};
 
 } // namespace
 

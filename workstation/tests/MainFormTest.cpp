@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../../Common/tests/StoreTestSupport.h"
+#include "DataOraSoap.h"
 #include "Desktop.h"
 #include "IniFiles.h"
 #include "classApplicationStore.h"
@@ -104,13 +105,15 @@ TEST_F(MainWindow, TheProgressBarIsDrawnAsWideAsTheRequestsProgress)
 {
     auto m = Make("");
     m->SetBounds(0, 0, 800, 600);
-    RequestProgress = 30;
+    dmOraSoap = new TdmOraSoap(nullptr);
+    dmOraSoap->Progress = 30;
     QImage image(60, 20, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     m->StatusBarDrawPanel(m->StatusBar, 1, p, QRect(0, 0, 50, 20));
     p.end();
-    RequestProgress = 0;
+    delete dmOraSoap;
+    dmOraSoap = nullptr;
     EXPECT_EQ(image.pixelColor(2, 10), QColor(0, 0, 0x80));
     EXPECT_EQ(image.pixelColor(31, 10), QColor(0, 0, 0x80));
     EXPECT_EQ(image.pixelColor(33, 10), QColor(Qt::white));

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../../Common/tests/StoreTestSupport.h"
+#include "FormFolders.h"
 #include "FormSettings.h"
 #include "IniFiles.h"
 #include "SysUtils.h"
@@ -15,27 +15,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // A settings file and form folders of their own; the dialog is made over them.
-struct Settings : ::testing::Test {
-    TTestFolder root;
-    std::unique_ptr<TEnvironmentGuard> xdg;
-    std::string program, ini;
+struct Settings : FormFolders {
+    std::string ini;
 
     void SetUp() override
     {
-        xdg = std::make_unique<TEnvironmentGuard>("XDG_CONFIG_HOME", (root / "config").c_str());
-        program = root / "program/";
-        fs::create_directories(program);
-        fs::create_directories(root / "config/pelorin");
-        SetExecutablePath(program + "pelorin");
-        WriteWholeFile(program + "staff.xml", "<form Name=\"Сотрудники\"/>");
-        WriteWholeFile(program + "students.xml", "<form Name=\"Анкета студента\"/>");
+        FormFolders::SetUp();
+        Put(program, "staff.xml", "<form Name=\"Сотрудники\"/>");
+        Put(program, "students.xml", "<form Name=\"Анкета студента\"/>");
         ini = root / "settings.ini";
     }
     void TearDown() override
     {
         delete ApplicationStore;
         ApplicationStore = nullptr;
-        SetExecutablePath("");
+        FormFolders::TearDown();
     }
     std::unique_ptr<TfmSettings> Make(const std::string& stored)
     {

@@ -144,14 +144,16 @@ TEST(LabeledEdit, ItsLabelIsPartOfTheEditNotOfTheForm)
 
 TEST(MaskEdit, TheOriginalMaskBecomesQtsInputMask)
 {
-    EXPECT_EQ(ToQtInputMask("99/99/9999;1;#"), "00/00/0000;#");
+    EXPECT_EQ(ToQtInputMask("99/99/9999;1;#"), "00.00.0000;#");
     EXPECT_EQ(ToQtInputMask("000-000-000 00;1;_"), "999-999-999 99;_");
     TForm f(Application);
     auto* m = new TMaskEdit(&f);
     m->SetParent(&f);
     m->SetEditMask("99/99/9999;1;#");
+    EXPECT_EQ(m->Text(), "  .  .    ");
+    EXPECT_EQ(m->EditText(), "##.##.####");
     m->SetText("01022024");
-    EXPECT_EQ(m->Text(), "01/02/2024");
+    EXPECT_EQ(m->Text(), "01.02.2024");
 }
 
 TEST(Actions, IdleUpdatesAndShortcutsRunTheAction)
