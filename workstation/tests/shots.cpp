@@ -11,12 +11,14 @@
 #include <functional>
 #include <string>
 
+#include "FormKladr.h"
 #include "FormSettings.h"
 #include "FormSplashOpenOffice.h"
 #include "FormSplashWord.h"
 #include "FormWaitCameraAction.h"
 #include "Forms.h"
 #include "Pelorin.h"
+#include "SysUtils.h"
 #include "about2.h"
 
 namespace {
@@ -63,5 +65,14 @@ int main(int argc, char** argv)
     oo.lbText->SetCaption("Формируется документ. Ждите...");
     oo.SetProgressText("Заполнено полей: 12 из 40");
     Shoot(&oo, dir + "/wait-openoffice.png");
+
+    // The address dialog over the demo classifier that the build puts into bin/kladr.
+    SetExecutablePath(ExtractFilePath(ExecutablePath()) + "../bin/pelorin-shots");
+    TfmKladr kladr(&app);
+    kladr.AddressRecord = "643,,125009,Москва,г,,,Москва,г,,,Тверская,ул,7,дом,2,корп,12,кв";
+    kladr.Show();
+    kladr.leStreet->SetFocus();
+    kladr.leRegionEnter(kladr.leStreet);
+    Shoot(&kladr, dir + "/kladr.png");
     return 0;
 }
