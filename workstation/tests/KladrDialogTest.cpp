@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "IniFiles.h"
+#include "classDelimitedString.h"
 
 namespace {
 using KladrDialog = KladrFixture;
@@ -262,13 +263,17 @@ TEST_F(KladrDialog, DamagedTablesAreToldClearly)
         {"KLADR.DBF", "", "too short"},
         {"KLADR.DBF", std::string("\x03", 1) + std::string(40, '\0'), "header is damaged"},
         {"STREET.DBF", "NAME;SOCR;CODE\n" + std::string(60, 'x'), "not a dBASE table"},
+        {"KLADR.DBF", "layout", "Field 'CODE' not found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         WriteKladrTables(kladr);
         const std::string path = kladr + "/" + c.file;
         const std::string good = ReadWholeFile(path);
-        WriteWholeFile(path, c.bytes);
+        if (c.bytes == "layout")
+            WriteDbfTable(path, {{"NAME", 40}, {"SOCR", 10}}, {{"Москва", "г"}}); // a table of another layout
+        else
+            WriteWholeFile(path, c.bytes);
         d.reset(new TfmKladr(Application));
         boxes.Boxes.clear();
         Show();
@@ -308,4 +313,27 @@ TEST_F(KladrDialog, AnotherWindowTakingTheFocusLeavesAndEntersNothing)
     QApplication::setActiveWindow(d->Widget());
     Settle();
     EXPECT_EQ(d->leRegion->Text(), ""); // the town was not left: nothing filled from it
+}
+
+TEST_F(KladrDialog, CodesShorterThanTheirLayoutAreFoundNowhere)
+{
+    WriteKladrTable(kladr + "/KLADR.DBF", {{"Москва", "г", "77", "101000"}, {"Озёрная", "обл", "9600", "960000"}}, true, 4);
+    Show();
+    Type(d->leRegion, "Мос");
+    EXPECT_EQ(d->leRegion->Text(), "Мос");
+    EXPECT_TRUE(Red(d->leRegion));
+    // An index whose entry has a short code fills nothing from it.
+    Type(d->leIndex, "101000");
+    Press(d->leIndex, Qt::Key_Return);
+    EXPECT_EQ(d->leRegion->Text(), "");
+    EXPECT_EQ(d->leTown->Text(), "");
+    EXPECT_EQ(d->leIndex->Text(), "101000");
+    // The focus went on to the street, which wants a region first.
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Сначала надо указать регион!");
+    EXPECT_TRUE(d->leRegion->Focused());
+    // Typed texts still make a record.
+    Type(d->leTown, "Лесной");
+    Type(d->leDoma, "1");
+    EXPECT_EQ(d->BuildAddressRecord(), "643,,,,,,,Лесной,,,,,,1,дом,,,,");
 }

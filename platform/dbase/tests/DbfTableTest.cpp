@@ -97,3 +97,30 @@ TEST_F(DbfTable, FilesAreFoundWhateverTheCaseOfTheirNames)
     EXPECT_EQ(FindFileIgnoringCase(folder.Path(), "STREET.DBF"), "");
     EXPECT_EQ(FindFileIgnoringCase(folder / "missing", "KLADR.DBF"), "");
 }
+
+TEST_F(DbfTable, AnyDamageToTheHeaderIsAnErrorOrATableThatReadsSafely)
+{
+    const std::string good = Bytes();
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string b = good;
+        // Damage up to four bytes of the header and field descriptors, sometimes cut the file.
+        for (int i = int(next() % 4); i >= 0; --i)
+            b[next() % 100] = char(next() >> 8);
+        if (next() % 4 == 0)
+            b.resize(next() % b.size());
+        Write(b);
+        try {
+            TDbfTable t(path);
+            for (int r = 0; r < t.RecordCount(); ++r) {
+                if (t.Deleted(r))
+                    continue;
+                for (int f = 0; f < int(t.Fields().size()); ++f)
+                    t.Value(r, f);
+            }
+        } catch (const EDatabaseError&) {
+            // told clearly; the test is that nothing else happens
+        }
+    }
+}
