@@ -47,6 +47,7 @@ struct TStatementFinalizer {
 
 // One walk's row buffers and fault text, and the insert it prepared; each walk has its own,
 // so that a walk in a worker and one in the user-interface thread never mix their rows.
+// The buffers keep their storage from row to row.
 class TAnswerRows {
 public:
     TAnswerRows(TSQLiteConnection& connection, const std::string& tableName)
@@ -62,8 +63,13 @@ public:
         } else if (std::strcmp(name, "MessageAnsi") == 0) {
             throw EOraSoapError(text ? text : "");
         } else {
-            names_.emplace_back(name);
-            values_.emplace_back(text ? text : "");
+            if (count_ == names_.size()) {
+                names_.emplace_back();
+                values_.emplace_back();
+            }
+            names_[count_].assign(name);
+            values_[count_].assign(text ? text : "");
+            ++count_;
         }
     }
 
@@ -80,32 +86,28 @@ public:
     // Inserts the row collected so far, with its values bound; a column the row lacks stays null.
     void InsertCollected()
     {
-        if (names_.empty())
+        if (count_ == 0)
             return;
         struct TEmpty {
-            TAnswerRows& rows;
-            ~TEmpty()
-            {
-                rows.names_.clear();
-                rows.values_.clear();
-            }
-        } empty{*this};
+            size_t& count;
+            ~TEmpty() { count = 0; }
+        } empty{count_};
         sqlite3* db = connection_.Handle();
         TSQLiteLock lock(db);
-        if (!statement_ || names_ != statementNames_) {
+        if (!statement_ || !SameNamesAsStatement()) {
             statement_.reset();
             std::string sql = "INSERT INTO " + tableName_ + " (" + JoinedNames() + ")  VALUES (";
-            for (size_t i = 0; i < names_.size(); ++i)
+            for (size_t i = 0; i < count_; ++i)
                 sql += i ? ",?" : "?";
             sql += ")";
             sqlite3_stmt* prepared = nullptr;
             if (sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &prepared, nullptr) != SQLITE_OK)
-                Refused(db);
+                Refused(SQLiteErrorText(db));
             statement_.reset(prepared);
-            statementNames_ = names_;
+            statementNames_.assign(names_.begin(), names_.begin() + long(count_));
         }
         sqlite3_stmt* statement = statement_.get();
-        for (size_t i = 0; i < values_.size(); ++i)
+        for (size_t i = 0; i < count_; ++i)
             sqlite3_bind_text(statement, int(i + 1), values_[i].data(), int(values_[i].size()), SQLITE_STATIC);
         const int rc = sqlite3_step(statement);
         if (rc != SQLITE_DONE) {
@@ -119,22 +121,30 @@ public:
     std::string ErrorText;
 
 private:
+    bool SameNamesAsStatement() const
+    {
+        if (statementNames_.size() != count_)
+            return false;
+        for (size_t i = 0; i < count_; ++i)
+            if (statementNames_[i] != names_[i])
+                return false;
+        return true;
+    }
+
     std::string JoinedNames() const
     {
         std::string joined;
-        for (size_t i = 0; i < names_.size(); ++i)
+        for (size_t i = 0; i < count_; ++i)
             joined += (i ? "," : "") + names_[i];
         return joined;
     }
-
-    [[noreturn]] void Refused(sqlite3* db) { Refused(SQLiteErrorText(db)); }
 
     // The refused statement goes to "bad.sql" with its values written out.
     [[noreturn]] void Refused(const std::string& error)
     {
         TDelimitedString values(',');
-        for (const std::string& value : values_)
-            values.Add(value);
+        for (size_t i = 0; i < count_; ++i)
+            values.Add(values_[i]);
         const std::string text =
             "INSERT INTO " + tableName_ + " (" + JoinedNames() + ")  VALUES (" + values.QuotedValueList() + ")";
         try {
@@ -148,10 +158,58 @@ private:
 
     TSQLiteConnection& connection_;
     std::string tableName_;
-    std::vector<std::string> names_;
-    std::vector<std::string> values_;
+    std::vector<std::string> names_;  // the first count_ are the row's
+    std::vector<std::string> values_; // likewise
+    size_t count_ = 0;
     std::vector<std::string> statementNames_;
     std::unique_ptr<sqlite3_stmt, TStatementFinalizer> statement_;
+};
+
+// Fills a table in one transaction, which users never see; the rows before a refused one
+// are kept. A transaction already open on the connection (a fill of another thread) is joined.
+class TFillTransaction {
+public:
+    explicit TFillTransaction(sqlite3* db) : db_(db)
+    {
+        TSQLiteLock lock(db_);
+        if (sqlite3_get_autocommit(db_))
+            owned_ = sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~TFillTransaction()
+    {
+        if (owned_ && !Commit()) {
+            TSQLiteLock lock(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    TFillTransaction(const TFillTransaction&) = delete;
+    TFillTransaction& operator=(const TFillTransaction&) = delete;
+
+    // At the normal end: raises when the rows cannot be kept.
+    void End()
+    {
+        if (owned_ && !Commit()) {
+            std::string error;
+            {
+                TSQLiteLock lock(db_);
+                error = SQLiteErrorText(db_);
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            owned_ = false;
+            DatabaseError(error);
+        }
+        owned_ = false;
+    }
+
+private:
+    bool Commit()
+    {
+        TSQLiteLock lock(db_);
+        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    sqlite3* db_;
+    bool owned_ = false;
 };
 
 } // namespace
@@ -263,17 +321,19 @@ void TdmLorSQLite::QueryDone(TObject* sender)
 void TdmLorSQLite::FillTable(const std::string& tableName, TMemoryStream& answer)
 {
     TAnswerRows rows(*connection_, tableName);
-    WalkAnswer(answer.Memory(), answer.Size(), FaultPath.xpath, FaultPath.namespaces,
-               [&](const char* name, const char* text) { rows.Fault(name, text); });
+    const TAnswerDocument document(answer.Memory(), answer.Size());
+    document.Walk(FaultPath.xpath, FaultPath.namespaces, [&](const char* name, const char* text) { rows.Fault(name, text); });
     if (!rows.ErrorText.empty()) {
         std::string message = rows.ErrorText;
         if (message.find("Ошибка SOAP:") == std::string::npos)
             message = ServerFaultPrefix + message;
         throw EOraSoapError(message);
     }
-    WalkAnswer(answer.Memory(), answer.Size(), QueryResultPath.xpath, QueryResultPath.namespaces,
-               [&](const char* name, const char* text) { rows.Row(name, text); });
+    TFillTransaction transaction(connection_->Handle());
+    document.Walk(QueryResultPath.xpath, QueryResultPath.namespaces,
+                  [&](const char* name, const char* text) { rows.Row(name, text); });
     rows.InsertCollected();
+    transaction.End();
 }
 
 void TdmLorSQLite::QuerySync(const std::string& tableName, const std::string& select)

@@ -53,12 +53,13 @@ public:
 
     std::shared_ptr<TTransferGate> Gate() const { return gate_; }
 
+    // Fills the existing table from the answer's rows; raises EOraSoapError for a fault
+    // answer, and what the walk or the database raises (the rows before a refused one stay).
+    void FillTable(const std::string& tableName, TMemoryStream& answer);
+
 private:
     void QueryDone(TObject* sender);
     void RecreateTable(const std::string& tableName, const std::string& select);
-    // Fills the table from the answer's rows; raises EOraSoapError for a fault answer, and
-    // what the walk or the database raises.
-    void FillTable(const std::string& tableName, TMemoryStream& answer);
 
     TSQLiteConnection* connection_;
     std::string copyFolder_;

@@ -231,20 +231,21 @@ bool TOraSoapQuery::ExecSQL()
         answer.WriteString(raw.Bytes());
     response.WriteString(answer.Bytes());
 
-    WalkAnswer(answer.Memory(), answer.Size(), FaultPath.xpath, FaultPath.namespaces,
-               [this](const char* name, const char* text) { AddError(name, text); });
+    const TAnswerDocument document(answer.Memory(), answer.Size());
+    document.Walk(FaultPath.xpath, FaultPath.namespaces,
+                  [this](const char* name, const char* text) { AddError(name, text); });
     if (!errorText_.empty())
         throw EOraSoapError(ServerFaultPrefix + errorText_);
 
     if (statement) {
         std::optional<std::string> returned;
-        WalkAnswer(answer.Memory(), answer.Size(), StatementResultPath.xpath, StatementResultPath.namespaces,
-                   [&](const char* name, const char* text) {
-                       if (std::string_view(name) == "MessageAnsi")
-                           throw EOraSoapError(text ? text : "");
-                       if (std::string_view(name) == "RETURN" && text)
-                           returned = text;
-                   });
+        document.Walk(StatementResultPath.xpath, StatementResultPath.namespaces,
+                      [&](const char* name, const char* text) {
+                          if (std::string_view(name) == "MessageAnsi")
+                              throw EOraSoapError(text ? text : "");
+                          if (std::string_view(name) == "RETURN" && text)
+                              returned = text;
+                      });
         // A save is never reported as done without its key.
         if (!returned)
             throw EOraSoapError("Ошибка записи данных в БД: сервер не вернул " + returning_ +
@@ -254,11 +255,10 @@ bool TOraSoapQuery::ExecSQL()
     }
 
     bool written = false;
-    WalkAnswer(answer.Memory(), answer.Size(), PictureResultPath.xpath, PictureResultPath.namespaces,
-               [&](const char* name, const char* text) {
-                   if (std::string_view(name) == "RETURN" && text && std::string_view(text) == "0")
-                       written = true;
-               });
+    document.Walk(PictureResultPath.xpath, PictureResultPath.namespaces, [&](const char* name, const char* text) {
+        if (std::string_view(name) == "RETURN" && text && std::string_view(text) == "0")
+            written = true;
+    });
     if (!written)
         throw EOraSoapError(NotWritten);
     return true;

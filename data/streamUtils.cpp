@@ -104,19 +104,28 @@ private:
 
 } // namespace
 
-int WalkAnswer(const char* answer, int64_t length, const std::string& xpath, const std::string& namespaces,
-               const TWalkCallback& callback)
+struct TAnswerDocument::TDoc {
+    std::unique_ptr<xmlDoc, TDocFree> doc;
+};
+
+TAnswerDocument::TAnswerDocument(const char* answer, int64_t length) : doc_(std::make_unique<TDoc>()), length_(length)
 {
     InitXmlOnce();
-    std::unique_ptr<xmlDoc, TDocFree> doc;
     if (length > 0 && length <= INT32_MAX)
-        doc.reset(xmlReadMemory(answer, int(length), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        doc_->doc.reset(xmlReadMemory(answer, int(length), nullptr, nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+}
+
+TAnswerDocument::~TAnswerDocument() = default;
+
+int TAnswerDocument::Walk(const std::string& xpath, const std::string& namespaces, const TWalkCallback& callback) const
+{
+    xmlDoc* doc = doc_->doc.get();
     if (!doc) {
-        callback("MessageAnsi", length <= 0 ? NullPacketMessage : BadFormatMessage);
+        callback("MessageAnsi", length_ <= 0 ? NullPacketMessage : BadFormatMessage);
         return -1;
     }
-    std::unique_ptr<xmlXPathContext, TContextFree> context(xmlXPathNewContext(doc.get()));
+    std::unique_ptr<xmlXPathContext, TContextFree> context(xmlXPathNewContext(doc));
     if (!context)
         return 0;
     context->error = IgnoreXmlError;
@@ -142,6 +151,12 @@ int WalkAnswer(const char* answer, int64_t length, const std::string& xpath, con
         }
     }
     return 0;
+}
+
+int WalkAnswer(const char* answer, int64_t length, const std::string& xpath, const std::string& namespaces,
+               const TWalkCallback& callback)
+{
+    return TAnswerDocument(answer, length).Walk(xpath, namespaces, callback);
 }
 
 void HexToBinaryStream(TStream& source, TStream& target)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class TStream;
@@ -21,6 +22,22 @@ using TWalkCallback = std::function<void(const char* name, const char* text)>;
 // gives no call and answers 0.
 int WalkAnswer(const char* answer, int64_t length, const std::string& xpath, const std::string& namespaces,
                const TWalkCallback& callback);
+
+// An answer parsed once for several walks (a fault walk, then a result walk), each as WalkAnswer.
+class TAnswerDocument {
+public:
+    TAnswerDocument(const char* answer, int64_t length);
+    ~TAnswerDocument();
+    TAnswerDocument(const TAnswerDocument&) = delete;
+    TAnswerDocument& operator=(const TAnswerDocument&) = delete;
+
+    int Walk(const std::string& xpath, const std::string& namespaces, const TWalkCallback& callback) const;
+
+private:
+    struct TDoc;
+    std::unique_ptr<TDoc> doc_;
+    int64_t length_;
+};
 
 // The whole source (hexadecimal digits "0"-"9", "A"-"F") as bytes at the target's position;
 // an odd count makes the first digit a byte of its own. Raises EConvertError on any other

@@ -162,6 +162,94 @@ TEmulator::~TEmulator()
 
 std::string TEmulator::Ip() const { return caFile_.empty() ? "127.0.0.1" : "https://127.0.0.1"; }
 
+// --- TCannedServer ------------------------------------------------------------
+
+TCannedServer::TCannedServer()
+{
+    server_ = std::make_unique<TLoopbackServer>([this](const TLoopbackServer::TRequest& request) -> std::optional<std::string> {
+        std::unique_lock g(lock_);
+        released_.wait_for(g, std::chrono::seconds(20), [this] { return !held_; });
+        TReply reply = choose_ ? choose_(request)
+                       : replies_.empty() ? TReply{}
+                                          : replies_[std::min(next_, replies_.size() - 1)];
+        ++next_;
+        const char* reason = reply.status == 200 ? "OK" : reply.status == 500 ? "Internal Server Error" : "Error";
+        return TLoopbackServer::Answer(reply.status, reason, reply.contentType, reply.body);
+    });
+}
+
+TCannedServer::~TCannedServer()
+{
+    Release();
+    server_.reset();
+}
+
+void TCannedServer::SetReplies(std::vector<TReply> replies)
+{
+    std::lock_guard g(lock_);
+    replies_ = std::move(replies);
+    next_ = 0;
+}
+
+void TCannedServer::SetReplyFor(std::function<TReply(const TLoopbackServer::TRequest&)> choose)
+{
+    std::lock_guard g(lock_);
+    choose_ = std::move(choose);
+}
+
+void TCannedServer::Hold()
+{
+    std::lock_guard g(lock_);
+    held_ = true;
+}
+
+void TCannedServer::Release()
+{
+    {
+        std::lock_guard g(lock_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
+namespace {
+
+std::string Envelope(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope xmlns:env=\"http://www.w3.org/2002/06/soap-envelope\">"
+           "<env:Body>" + body + "</env:Body></env:Envelope>";
+}
+
+} // namespace
+
+std::string RowsAnswer(const std::string& rows)
+{
+    return Envelope("<queryOut xmlns=\"http://xmlns.oracle.com/orawsv\"><ROWSET>" + rows + "</ROWSET></queryOut>");
+}
+
+std::string FaultAnswer(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::string errors;
+    for (const auto& [number, message] : entries)
+        errors += "<OracleError><ErrorNumber>" + number + "</ErrorNumber>" +
+                  (message == "<none>" ? "" : "<Message>" + message + "</Message>") + "</OracleError>";
+    return Envelope("<env:Fault><env:Code><env:Value>env:Receiver</env:Value></env:Code><env:Reason><env:Text>"
+                    "Error processing input</env:Text></env:Reason><env:Detail><OracleErrors "
+                    "xmlns=\"http://xmlns.oracle.com/orawsv/faults\">" + errors + "</OracleErrors></env:Detail></env:Fault>");
+}
+
+std::string StatementAnswer(const std::string& returned)
+{
+    return Envelope("<EXECUTE_IMMEDIATEOutput xmlns=\"http://xmlns.oracle.com/orawsv/KVADU/EXECUTE_IMMEDIATE\"><RETURN>" +
+                    returned + "</RETURN></EXECUTE_IMMEDIATEOutput>");
+}
+
+std::string PictureAnswer(const std::string& returned)
+{
+    return Envelope("<UPDATE_BLOBOutput xmlns=\"http://xmlns.oracle.com/orawsv/KVADU/UPDATE_BLOB\"><RETURN>" + returned +
+                    "</RETURN></UPDATE_BLOBOutput>");
+}
+
 // --- helpers -------------------------------------------------------------------
 
 bool RunUntil(const std::function<bool()>& done, int milliseconds)

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
+
+#include "LoopbackServer.h"
 
 #include "DataLorSQLite.h"
 #include "DataOraSoap.h"
@@ -55,6 +60,42 @@ private:
     int port_ = 0;
     std::string caFile_;
 };
+
+// A loopback server with canned answers: each request gets the next one, the last repeats.
+// Held, it keeps each request waiting (at most 20 s) until released.
+class TCannedServer {
+public:
+    struct TReply {
+        int status = 200;
+        std::string body;
+        std::string contentType = "text/xml";
+    };
+    TCannedServer();
+    ~TCannedServer();
+    void SetReplies(std::vector<TReply> replies);
+    // Each request's answer chosen by what it asks; in place of the list.
+    void SetReplyFor(std::function<TReply(const TLoopbackServer::TRequest&)> choose);
+    void Hold();
+    void Release();
+    int Port() const { return server_->Port(); }
+    std::vector<TLoopbackServer::TRequest> Requests() const { return server_->Requests(); }
+
+private:
+    std::mutex lock_;
+    std::condition_variable released_;
+    bool held_ = false;
+    std::vector<TReply> replies_;
+    std::function<TReply(const TLoopbackServer::TRequest&)> choose_;
+    size_t next_ = 0;
+    std::unique_ptr<TLoopbackServer> server_;
+};
+
+// Answers as the server writes them.
+std::string RowsAnswer(const std::string& rows);
+// Entries of number and message; a message of "<none>" is left out.
+std::string FaultAnswer(const std::vector<std::pair<std::string, std::string>>& entries);
+std::string StatementAnswer(const std::string& returned);
+std::string PictureAnswer(const std::string& returned);
 
 // Runs the event loop and the synchronized calls until done answers true or the bound passes;
 // answers done's last answer.

@@ -105,13 +105,19 @@ std::string TLoopbackServer::Answer(int status, const std::string& reason, const
 
 void TLoopbackServer::Serve()
 {
+    // Each connection in a thread of its own: a client may keep one open while it opens another.
+    std::vector<std::thread> connections;
     while (WaitReadable(listener_, stopPipe_[0])) {
         int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
-        ServeConnection(fd);
-        ::close(fd);
+        connections.emplace_back([this, fd] {
+            ServeConnection(fd);
+            ::close(fd);
+        });
     }
+    for (auto& connection : connections)
+        connection.join();
 }
 
 void TLoopbackServer::ServeConnection(int fd)

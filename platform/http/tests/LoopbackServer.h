@@ -1,6 +1,8 @@
 #pragma once
 // A tiny HTTP server on a free loopback port for tests: each request gets the answer its
 // handler writes, or none at all (the connection is held open until the server stops).
+// Connections are served at once, each in a thread of its own; the handler may be called
+// from several of them.
 
 #include <functional>
 #include <map>

@@ -1,0 +1,100 @@
+// A query answer of 10 000 and of 100 000 rows of ten columns, from its bytes to a filled
+// temporary table, as the local-database module does it (XPath walk and inserts), beside a
+// baseline that parses the same bytes with libxml2 and inserts with one prepared statement
+// in one transaction.
+#include <benchmark/benchmark.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "DataLorSQLite.h"
+#include "SQLiteConnection.h"
+#include "Streams.h"
+
+namespace {
+constexpr int Columns = 10;
+
+std::string ColumnList()
+{
+    std::string columns;
+    for (int c = 0; c < Columns; ++c)
+        columns += (c ? " ,C" : " C") + std::to_string(c);
+    return columns;
+}
+
+const std::string& Answer(int rows)
+{
+    static std::string answers[2];
+    std::string& answer = answers[rows > 10000];
+    if (!answer.empty())
+        return answer;
+    answer = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><env:Envelope "
+             "xmlns:env=\"http://www.w3.org/2002/06/soap-envelope\"><env:Body><queryOut "
+             "xmlns=\"http://xmlns.oracle.com/orawsv\"><ROWSET>";
+    for (int r = 0; r < rows; ++r) {
+        answer += "<ROW>";
+        for (int c = 0; c < Columns; ++c)
+            answer += "<C" + std::to_string(c) + ">значение " + std::to_string(c) + " строки " + std::to_string(r) +
+                      "</C" + std::to_string(c) + ">";
+        answer += "</ROW>";
+    }
+    answer += "</ROWSET></queryOut></env:Body></env:Envelope>";
+    return answer;
+}
+
+void Recreate(TSQLiteConnection& db)
+{
+    db.ExecuteDirect("DROP TABLE IF EXISTS tmp_bench");
+    db.ExecuteDirect("CREATE TEMP TABLE tmp_bench (" + ColumnList() + ")");
+}
+
+void ModuleFill(benchmark::State& state)
+{
+    TdmLorSQLite module(nullptr);
+    TMemoryStream answer;
+    answer.WriteString(Answer(int(state.range(0))));
+    for (auto _ : state) {
+        Recreate(*module.Connection());
+        module.FillTable("tmp_bench", answer);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BaselineFill(benchmark::State& state)
+{
+    TSQLiteConnection db(nullptr);
+    const std::string& answer = Answer(int(state.range(0)));
+    std::string insert = "INSERT INTO tmp_bench (" + ColumnList() + ") VALUES (";
+    for (int c = 0; c < Columns; ++c)
+        insert += c ? ",?" : "?";
+    insert += ")";
+    for (auto _ : state) {
+        Recreate(db);
+        xmlDoc* doc = xmlReadMemory(answer.data(), int(answer.size()), nullptr, nullptr, XML_PARSE_NONET);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.Handle(), insert.c_str(), -1, &st, nullptr);
+        db.ExecuteDirect("BEGIN");
+        // Envelope / Body / queryOut / ROWSET / ROW / columns
+        xmlNode* rowset = xmlDocGetRootElement(doc)->children->children->children;
+        for (xmlNode* row = rowset->children; row; row = row->next) {
+            int i = 0;
+            for (xmlNode* column = row->children; column; column = column->next, ++i)
+                sqlite3_bind_text(st, i + 1, reinterpret_cast<const char*>(column->children->content), -1,
+                                  SQLITE_STATIC);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        db.ExecuteDirect("COMMIT");
+        sqlite3_finalize(st);
+        xmlFreeDoc(doc);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(ModuleFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BaselineFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
