@@ -1,5 +1,6 @@
 // Focus changes and keys of our controls, in the order the program's handlers expect.
 #include <algorithm>
+#include <deque>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -69,11 +70,17 @@ public:
     }
 
 private:
+    // Enter and exit follow the focus inside one window, as the original's forms keep their
+    // active control: a window that loses the focus, or hides, keeps it and runs nothing.
     void Moved(QWidget* now)
     {
+        if (!now)
+            return;
+        QWidget* window = now->window();
+        Entered& entered = EnteredOf(window);
         TWinControl* target = WinControlAt(now);
         if (TFocusEventsOff::Active()) {
-            entered_ = target;
+            entered = target;
             return;
         }
         if (inExit_) {
@@ -82,10 +89,10 @@ private:
             redirect_ = target;
             return;
         }
-        if (target == entered_.data())
+        if (target == entered.data())
             return;
-        TWinControl* prev = entered_.data();
-        entered_ = nullptr;
+        TWinControl* prev = entered.data();
+        entered = nullptr;
         if (prev && prev->OnExit) {
             inExit_ = true;
             redirected_ = false;
@@ -93,13 +100,13 @@ private:
             inExit_ = false;
             if (redirected_) {
                 if (redirect_ == prev) {
-                    entered_ = prev; // the focus went back: still entered, no enter
+                    EnteredOf(window) = prev; // the focus went back: still entered, no enter
                     return;
                 }
                 target = redirect_;
             }
         }
-        entered_ = target;
+        EnteredOf(window) = target;
         if (target && target->OnEnter)
             CallSafely(target, [target] { target->OnEnter(target); });
     }
@@ -115,7 +122,23 @@ private:
         }
         // Null once the control or its widget is gone.
         TWinControl* data() const { return widget && ControlOf(widget) == control ? control : nullptr; }
-    } entered_;
+    };
+    struct WindowEntry {
+        QPointer<QWidget> window;
+        Entered entered;
+    };
+
+    Entered& EnteredOf(QWidget* window)
+    {
+        std::erase_if(windows_, [](const WindowEntry& e) { return !e.window; });
+        for (WindowEntry& e : windows_)
+            if (e.window == window)
+                return e.entered;
+        windows_.push_back({window, {}});
+        return windows_.back().entered;
+    }
+
+    std::deque<WindowEntry> windows_;
     bool inExit_ = false;
     bool redirected_ = false;
     TWinControl* redirect_ = nullptr;

@@ -147,3 +147,29 @@ TEST(Focus, AControlTakenApartRunsNoHandlerOfItsForm)
     delete form;
     EXPECT_EQ(handlers, 0);
 }
+
+TEST(Focus, AnotherWindowTakingTheFocusRunsNoExitAndComingBackNoEnter)
+{
+    std::vector<std::string> events;
+    TForm first(Application), second(Application);
+    auto make = [&](TForm& f, const char* name) {
+        f.SetBounds(0, 0, 200, 100);
+        auto* e = new TEdit(&f);
+        e->SetName(name);
+        e->SetParent(&f);
+        e->OnEnter = [&events, e](TObject*) { events.push_back("enter " + e->Name()); };
+        e->OnExit = [&events, e](TObject*) { events.push_back("exit " + e->Name()); };
+        f.Show();
+        return e;
+    };
+    TEdit* a = make(first, "a");
+    TEdit* b = make(second, "b");
+    QApplication::setActiveWindow(first.Widget());
+    a->SetFocus();
+    QApplication::setActiveWindow(second.Widget());
+    b->SetFocus();
+    QApplication::setActiveWindow(first.Widget());
+    a->SetFocus();
+    second.Hide();
+    EXPECT_EQ(events, (std::vector<std::string>{"enter a", "enter b"}));
+}
