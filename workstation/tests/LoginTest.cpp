@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 #include "../../data/tests/ServerFixture.h"
 #include "DataSet.h"
 #include "DataSource.h"
@@ -185,4 +188,34 @@ TEST_F(Login, EnterInThePasswordConfirmsButOkNeedsBothTexts)
     fmUserLogin->edPassword->SetText("x");
     UpdateAllActions();
     EXPECT_TRUE(fmUserLogin->aOk->Enabled());
+}
+
+TEST_F(Login, ClosingTheDialogWhileALoadRunsEndsTheProgramCleanly)
+{
+    // Ending the application cannot be undone: the check runs in a process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TCannedServer server;
+            server.SetReplyFor([](const TLoopbackServer::TRequest& r) {
+                if (r.body.find("SYS_CONTEXT") != std::string::npos)
+                    return TCannedServer::TReply{200, RowsAnswer("<ROW><CODEPAGE>AMERICAN_AMERICA.AL32UTF8</CODEPAGE></ROW>")};
+                // A dictionary takes its time.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                return TCannedServer::TReply{200, RowsAnswer("<ROW><DICTIONARY_ID>1</DICTIONARY_ID></ROW>")};
+            });
+            UseServer(server.Port());
+            TypeAndConfirm("demo", "demo");
+            bool running = fmUserLogin->RunningLoad != nullptr;
+            MainForm->Show();
+            fmUserLogin->Close();
+            // Closing the login closes the main window, which ends the program.
+            bool closed = !MainForm->Visible();
+            // The windows go while the load still waits for its answer; its completion must
+            // never reach them.
+            TearDown();
+            TThread::ShutDown();
+            std::_Exit(running && closed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
