@@ -19,6 +19,7 @@
 #include "ThreadExecSql.h"
 #include "about2.h"
 #include "classApplicationStore.h"
+#include "classFormFiles.h"
 #include "classLogger.h"
 #include "classXmlFormDesigner.h"
 #include "frameEditFormDesigner.h"
@@ -454,8 +455,17 @@ void TMainForm::OpenThreadDone(TObject* sender)
     }
 }
 
-void TMainForm::ReportOpenFailure(const std::string& title, const std::string& formFile, const Exception& e)
+void TMainForm::ReportOpenFailure(const std::string& title, const std::string& formName, const Exception& e)
 {
+    // The file as it was looked for, also when it could not be opened.
+    std::string formFile = formName;
+    if (formFile.find(PathDelim) == std::string::npos) {
+        try {
+            formFile = ResolveFormFileName(formName, "About");
+        } catch (const Exception&) {
+            formFile = formName;
+        }
+    }
     std::string text = "Не удалось открыть анкету \"" + title + "\".\n" + e.Message;
     if (!formFile.empty() && e.Message.find(formFile) == std::string::npos)
         text += "\nОписание формы: " + formFile;

@@ -67,7 +67,7 @@ private:
     void ExtendColumnLists();
     // The questionnaire window that holds this key's record and is not closing; null when none.
     TForm* WindowOfKey(int64_t key) const;
-    void ReportOpenFailure(const std::string& title, const std::string& formFile, const Exception& e);
+    void ReportOpenFailure(const std::string& title, const std::string& formName, const Exception& e);
 };
 
 // The title of a new questionnaire's window.

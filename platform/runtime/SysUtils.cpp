@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include <cctype>
+
 #include <QString>
 
 #include <cerrno>
@@ -194,6 +196,21 @@ std::string AnsiLowerCase(std::string_view t)
 
 bool SameText(std::string_view a, std::string_view b)
 {
+    // Texts of Latin letters alone (names of controls and fields) compare without Qt.
+    auto ascii = [](std::string_view t) {
+        for (char c : t)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                return false;
+        return true;
+    };
+    if (ascii(a) && ascii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return true;
+    }
     return QString::fromUtf8(a.data(), qsizetype(a.size()))
                .compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
 }

@@ -1,0 +1,193 @@
+#include "CHILDWIN.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include <algorithm>
+
+#include "Desktop.h"
+#include "SysUtils.h"
+#include "classApplicationStore.h"
+#include "classFormFiles.h"
+#include "frameEditFormDesigner.h"
+
+TMDIChild* PrintingChild = nullptr;
+
+namespace {
+
+constexpr int MinimumWidth = 735, MinimumHeight = 560;
+
+// The frame's window around the child: its place and size are the child window's.
+QMdiSubWindow* SubWindowOf(const TForm* form)
+{
+    return form->Widget() ? qobject_cast<QMdiSubWindow*>(form->Widget()->parentWidget()) : nullptr;
+}
+
+TAction* MakeAction(TMDIChild* form, const char* name, const char* caption, const char* shortcut)
+{
+    auto* a = new TAction(form);
+    a->SetName(name);
+    a->SetActionList(form->ActionList1);
+    a->SetCaption(caption);
+    if (shortcut)
+        a->SetShortCut(TextToShortCut(shortcut));
+    return a;
+}
+
+TButton* MakeButton(TMDIChild* form, TWinControl* parent, const char* name, int left, int width)
+{
+    auto* b = new TButton(form);
+    b->SetName(name);
+    b->SetParent(parent);
+    b->SetBounds(left, 8, width, 25);
+    return b;
+}
+
+} // namespace
+
+TMDIChild::TMDIChild(TComponent* owner) : TForm(owner)
+{
+    SetName("MDIChild");
+    // An MDI child from the start, so that its keys work only inside it.
+    SetFormStyle(fsMDIChild);
+    if (QMdiSubWindow* sub = SubWindowOf(this)) {
+        sub->setMinimumSize(MinimumWidth, MinimumHeight);
+        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    }
+    HelpContext = 50;
+
+    ActionList1 = new TActionList(this);
+    ActionList1->SetName("ActionList1");
+    aOk = MakeAction(this, "aOk", "Сохранить", "Ctrl+Enter");
+    aTake = MakeAction(this, "aTake", "Применить", nullptr);
+    aPrint1 = MakeAction(this, "aPrint1", "Печать", "Ctrl+P");
+    aPrint1->SetHint("Печать заявления на получение кампусной карты");
+    // Saving, applying and printing come with their own parts of the program.
+    for (TAction* a : {aOk, aTake, aPrint1})
+        a->SetEnabled(false);
+    Action1 = MakeAction(this, "Action1", "Action1", "Ctrl+Tab");
+    Action1->OnExecute = [this](TObject* s) { Button1Click(s); };
+    aHelp = MakeAction(this, "aHelp", "Справка", "F1");
+    aHelp->OnExecute = [this](TObject*) {
+        const std::string file = ProgramFolder() + HelpFile;
+        if (FileExists(file))
+            ShellOpen(file);
+    };
+
+    Panel1 = new TPanel(this);
+    Panel1->SetName("Panel1");
+    Panel1->SetParent(this);
+    Panel1->SetHeight(41);
+    Panel1->SetAlign(alBottom);
+    Panel2 = new TPanel(this);
+    Panel2->SetName("Panel2");
+    Panel2->SetParent(Panel1);
+    Panel2->SetWidth(330);
+    Panel2->SetAlign(alRight);
+    bnOk = MakeButton(this, Panel2, "bnOk", 8, 100);
+    bnOk->SetAction(aOk);
+    bnTake = MakeButton(this, Panel2, "bnTake", 114, 100);
+    bnTake->SetAction(aTake);
+    Button2 = MakeButton(this, Panel2, "Button2", 220, 100);
+    Button2->SetCaption("Закрыть");
+    Button2->Cancel = true;
+    Button2->OnClick = [this](TObject* s) { Button2Click(s); };
+    Button3 = MakeButton(this, Panel1, "Button3", 8, 100);
+    Button3->SetAction(aPrint1);
+    Button3->SetHint(aPrint1->Hint());
+
+    Anketa = new TfrEditFormDesigner(this);
+    Anketa->SetName("Anketa");
+    Anketa->SetParent(this);
+    Anketa->SetAlign(alClient);
+    Anketa->appEvents->OnMessage = [this](TMsg& msg, bool& handled) { AnketaappEventsMessage(msg, handled); };
+    SetActiveControl(Anketa->pcPages);
+
+    OnShow = [this](TObject* s) { FormShow(s); };
+    OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    // An MDI child is on screen as soon as it is made.
+    Show();
+}
+
+TMDIChild::~TMDIChild()
+{
+    if (PrintingChild == this)
+        PrintingChild = nullptr;
+}
+
+bool TMDIChild::IsActiveChild() const
+{
+    TForm* frame = Application ? Application->MainForm() : nullptr;
+    return frame && frame->ActiveMDIChild() == this;
+}
+
+void TMDIChild::AlignControls()
+{
+    TForm::AlignControls();
+    FormResize(this);
+}
+
+void TMDIChild::Button2Click(TObject*) { Close(); }
+
+void TMDIChild::Button1Click(TObject*) { Anketa->pcPages->SelectNextPage(true); }
+
+void TMDIChild::AnketaappEventsMessage(TMsg& msg, bool& handled)
+{
+    if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB || !(msg.shift & ssCtrl))
+        return;
+    if (!IsActiveChild() || QApplication::activeModalWidget())
+        return;
+    Anketa->pcPages->SelectNextPage(!(msg.shift & ssShift));
+    handled = true;
+}
+
+void TMDIChild::FormShow(TObject*)
+{
+    QMdiSubWindow* sub = SubWindowOf(this);
+    if (!sub)
+        return;
+    const int width = ApplicationStore ? ApplicationStore->ReadInteger("Child_Width") : 0;
+    const int height = ApplicationStore ? ApplicationStore->ReadInteger("Child_Height") : 0;
+    sub->move(0, 0);
+    sub->resize(std::max(width, MinimumWidth), std::max(height, MinimumHeight));
+}
+
+void TMDIChild::FormClose(TObject*, TCloseAction& action)
+{
+    closing_ = true;
+    if (QMdiSubWindow* sub = SubWindowOf(this); sub && ApplicationStore) {
+        ApplicationStore->WriteInteger("Child_Width", sub->width());
+        ApplicationStore->WriteInteger("Child_Height", sub->height());
+    }
+    action = caFree;
+}
+
+void TMDIChild::FormResize(TObject*)
+{
+    if (Anketa && IsActiveChild())
+        Anketa->Relayout();
+}
+
+void TMDIChild::FormDestroy(TObject*) {}
+
+std::string QuestionnaireFieldValue(const std::string& name)
+{
+    TComponent* c = PrintingChild ? PrintingChild->Anketa->FindControl(name) : nullptr;
+    if (!c)
+        return name;
+    const std::string kind = c->ClassName();
+    std::string text;
+    if (kind == "TEdit" || kind == "TMaskEdit")
+        text = static_cast<TCustomEdit*>(c)->Text();
+    else if (kind == "TDBText")
+        text = static_cast<TDBText*>(c)->Caption();
+    else if (kind == "TComboBox")
+        text = static_cast<TComboBox*>(c)->Text();
+    else
+        return name;
+    return text.empty() ? " " : text;
+}
+
+std::string IndirectFieldValue(const std::string& name) { return name; }

@@ -1,0 +1,69 @@
+#pragma once
+// The questionnaire window: an MDI child around its questionnaire frame, with the
+// buttons to save, apply, close and print, page stepping by keyboard and the size
+// that every questionnaire window shares.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ActnList.h"
+#include "AppEvnts.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+
+class TfrEditFormDesigner;
+
+class TMDIChild : public TForm {
+    PLATFORM_CLASS(TMDIChild)
+public:
+    explicit TMDIChild(TComponent* owner);
+    ~TMDIChild() override;
+
+    TfrEditFormDesigner* Anketa;
+    TPanel* Panel1;
+    TPanel* Panel2;
+    TButton* bnOk;
+    TButton* bnTake;
+    TButton* Button2;
+    TButton* Button3;
+    TActionList* ActionList1;
+    TAction* aOk;
+    TAction* aTake;
+    TAction* aPrint1;
+    TAction* Action1;
+    TAction* aHelp;
+    // The window's own help file, in the program folder, and its topic.
+    std::string HelpFile = "pelorin.chm";
+
+    void Button2Click(TObject* sender);
+    void Button1Click(TObject* sender);
+    void AnketaappEventsMessage(TMsg& msg, bool& handled);
+    void FormShow(TObject* sender);
+    void FormClose(TObject* sender, TCloseAction& action);
+    void FormResize(TObject* sender);
+    void FormDestroy(TObject* sender);
+
+    // The window is the active child of the main window's client area.
+    bool IsActiveChild() const;
+    // The window has been asked to close and waits to be freed.
+    bool Closing() const { return closing_; }
+    void AlignControls() override;
+
+private:
+    bool closing_ = false;
+};
+
+// The questionnaire window whose print started last; read while its template is filled.
+extern TMDIChild* PrintingChild;
+
+// A holder that owns one string list and frees it with itself.
+struct PStringList {
+    std::unique_ptr<std::vector<std::string>> List = std::make_unique<std::vector<std::string>>();
+};
+
+// The text of the control of that name in the questionnaire being printed, " " when empty;
+// the name itself for a control of another kind or no control at all.
+std::string QuestionnaireFieldValue(const std::string& name);
+// The name itself.
+std::string IndirectFieldValue(const std::string& name);

@@ -1,0 +1,926 @@
+#include "frameEditFormDesigner.h"
+
+#include <QPainter>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <algorithm>
+#include <cctype>
+
+#include "Canvas.h"
+#include "DataSet.h"
+#include "Desktop.h"
+#include "Dialogs.h"
+#include "Fields.h"
+#include "Forms.h"
+#include "SQLiteQuery.h"
+#include "SysUtils.h"
+#include "XMLDoc.h"
+#include "classDelimitedString.h"
+#include "classXmlFormDesigner.h"
+
+namespace {
+
+const char* const EmptyMarker = "__EMPTY__";
+
+bool IsWholeNumber(const std::string& text, int& value)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return TryStrToInt(text, value);
+}
+
+// The Cyrillic letters with Ё and ё, the hyphen and the blank.
+bool IsRussianCharacter(const std::string& key)
+{
+    if (key == "-" || key == " ")
+        return true;
+    const QString k = QString::fromStdString(key);
+    if (k.size() != 1)
+        return false;
+    const char16_t c = k[0].unicode();
+    return (c >= 0x0410 && c <= 0x044F) || c == 0x0401 || c == 0x0451;
+}
+
+bool IsDigitCharacter(const std::string& key) { return key.size() == 1 && key[0] >= '0' && key[0] <= '9'; }
+
+TEditCharCase CharCaseOf(const std::string& value)
+{
+    if (value == "LowerCase")
+        return ecLowerCase;
+    if (value == "Normal")
+        return ecNormal;
+    return ecUpperCase;
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    TDelimitedString list = TDelimitedString::FromText(text, ',');
+    for (int i = 0; i < list.Count(); ++i)
+        items.push_back(list.GetItem(i));
+    return items;
+}
+
+// The record's local-database connection, or that of the dictionaries.
+TSQLiteConnection* ConnectionOf(TDataSource* source)
+{
+    auto* q = source ? dynamic_cast<TSQLiteQuery*>(source->DataSet()) : nullptr;
+    return q ? q->Connection() : nullptr;
+}
+
+// The text an owner-drawn check list item shows: after its first ")", at most 255 characters.
+QString ShownItemText(const std::string& item)
+{
+    const size_t close = item.find(')');
+    QString text = QString::fromStdString(close == std::string::npos ? item : item.substr(close + 1));
+    return text.left(255);
+}
+
+} // namespace
+
+std::string CheckListItemKey(const std::string& item) { return TextBetweenParens('(', ')', item); }
+
+// --- making and freeing -------------------------------------------------------------
+
+TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
+{
+    SetName("Anketa");
+    pcPages = new TPageControl(this);
+    pcPages->SetName("pcPages");
+    pcPages->SetParent(this);
+    pcPages->SetAlign(alClient);
+    pcPages->MultiLine = true;
+    pcPages->SetTabStop(false);
+    pcPages->Hide();
+    auto source = [this](const char* name) {
+        auto* s = new TDataSource(this);
+        s->SetName(name);
+        return s;
+    };
+    dsFrame = source("dsFrame");
+    dsInsert = source("dsInsert");
+    dsUpdate = source("dsUpdate");
+    dsUpdateBlob = source("dsUpdateBlob");
+    dsLookup = source("dsLookup");
+    dsTreeLookup = source("dsTreeLookup");
+    appEvents = new TApplicationEvents(this);
+    appEvents->SetName("appEvents");
+
+    // The picture menus of image controls; what their items do comes with the pictures.
+    auto menu = [this](const char* name) {
+        auto* m = new TPopupMenu(this);
+        m->SetName(name);
+        return m;
+    };
+    auto item = [this](TPopupMenu* into, const char* name, const char* caption, const char* hint) {
+        auto* i = new TMenuItem(this);
+        i->SetName(name);
+        i->SetCaption(caption);
+        i->SetHint(hint);
+        into->Add(i);
+        return i;
+    };
+    const char* const photoHint = "Получить изображение с фотоаппарата";
+    const char* const scanHint = "Получить изображение со сканера";
+    const char* const setupHint = "Настроить параметры сканирования";
+    pmPhoto = menu("pmPhoto");
+    N3 = item(pmPhoto, "N3", "Сфотографировать", photoHint);
+    pmPhotoFile = menu("pmPhotoFile");
+    MenuItem1 = item(pmPhotoFile, "MenuItem1", "Сфотографировать", photoHint);
+    NSaveToFile = item(pmPhotoFile, "NSaveToFile", "Сохранить в файл", "");
+    NLoadFromFile = item(pmPhotoFile, "NLoadFromFile", "Загрузить из файла", "");
+    pmScan = menu("pmScan");
+    miScan = item(pmScan, "miScan", "Сканировать", scanHint);
+    MenuItem6 = item(pmScan, "MenuItem6", "Настроить", setupHint);
+    pmScanFile = menu("pmScanFile");
+    MenuItem3 = item(pmScanFile, "MenuItem3", "Сканировать", scanHint);
+    MenuItem5 = item(pmScanFile, "MenuItem5", "Настроить", setupHint);
+    N4 = item(pmScanFile, "N4", "Сохранить в файл", "");
+    N5 = item(pmScanFile, "N5", "Загрузить из файла", "");
+    pmScanEdit = menu("pmScanEdit");
+    miScanRedo = item(pmScanEdit, "miScanRedo", "Сканировать", scanHint);
+    MenuItem2 = item(pmScanEdit, "MenuItem2", "Настроить", setupHint);
+    MenuItem4 = item(pmScanEdit, "MenuItem4", "Исправить", "");
+
+    // English first, then Russian: the Russian layout stays active for the process.
+    LoadKeyboardLayout(EnglishLayout, true);
+    LoadKeyboardLayout(RussianLayout, true);
+}
+
+TfrEditFormDesigner::~TfrEditFormDesigner()
+{
+    dsFrame->OnDataChange = nullptr;
+    // This window's record and picture query are closed; the dictionaries are the login
+    // dialog's, shared by every window, and stay open.
+    for (TDataSource* own : {dsFrame, dsUpdateBlob})
+        if (TDataSet* d = own->DataSet())
+            d->Close();
+    PendingPictures.clear();
+    FreeFieldSnapshot();
+    Designer.reset();
+    CurrentNode = nullptr;
+    // The controls go now, while the frame still is one.
+    while (ComponentCount() > 0)
+        delete Components(ComponentCount() - 1);
+}
+
+TComponent* TfrEditFormDesigner::FindControl(const std::string& name) const { return FindComponent(name); }
+
+// --- loading --------------------------------------------------------------------------
+
+void TfrEditFormDesigner::LoadForm(const std::string& formFileName)
+{
+    if (Designer)
+        return;
+    Designer = std::make_unique<TXmlFormDesigner>(formFileName, this);
+    auto hook = [this] { dsFrame->OnDataChange = [this](TObject* s, TField* f) { dsFrameDataChange(s, f); }; };
+    Busy = true;
+    try {
+        Designer->Build();
+        Designer->Layout(true);
+    } catch (...) {
+        Busy = false;
+        hook();
+        throw;
+    }
+    Busy = false;
+    hook();
+}
+
+void TfrEditFormDesigner::Relayout()
+{
+    if (Designer)
+        Designer->Layout(false);
+}
+
+void TfrEditFormDesigner::dsFrameDataChange(TObject*, TField* field)
+{
+    if (Busy || !field || !Designer)
+        return;
+    Busy = true;
+    try {
+        TComponent* c = FindControl(field->FieldName());
+        if (c && std::string(c->ClassName()) == "TDBLookupComboBox")
+            Designer->RunEvents(c, ",sql,");
+    } catch (...) {
+        Busy = false;
+        throw;
+    }
+    Busy = false;
+}
+
+void TfrEditFormDesigner::AppendRecord()
+{
+    TDataSet* d = dsFrame->DataSet();
+    if (!d)
+        return;
+    NewRecord = true;
+    d->Open();
+    if (d->CanModify()) {
+        d->Append();
+        TakeFieldSnapshot();
+    }
+}
+
+void TfrEditFormDesigner::EditRecord()
+{
+    TDataSet* d = dsFrame->DataSet();
+    if (!d)
+        return;
+    NewRecord = false;
+    d->Open();
+    if (d->CanModify()) {
+        d->Edit();
+        TakeFieldSnapshot();
+    }
+}
+
+// --- the record as it was opened --------------------------------------------------------
+
+void TfrEditFormDesigner::TakeFieldSnapshot()
+{
+    FreeFieldSnapshot();
+    TDataSet* d = dsFrame->DataSet();
+    if (!d)
+        return;
+    for (int i = 0; i < d->FieldCount(); ++i) {
+        TField* f = d->Fields()[i];
+        FieldSnapshot.emplace_back(f->FieldName(), std::make_unique<TVariantObject>(f->Value()));
+    }
+}
+
+void TfrEditFormDesigner::FreeFieldSnapshot() { FieldSnapshot.clear(); }
+
+namespace {
+template <class Snapshot> int SnapshotIndex(const Snapshot& snapshot, const std::string& name)
+{
+    for (size_t i = 0; i < snapshot.size(); ++i)
+        if (SameText(snapshot[i].first, name))
+            return int(i);
+    return -1;
+}
+}
+
+bool TfrEditFormDesigner::WasFieldEmpty(const std::string& fieldName) const
+{
+    const int i = SnapshotIndex(FieldSnapshot, fieldName);
+    return i >= 0 && FieldSnapshot[size_t(i)].second->Value.IsNullOrEmpty();
+}
+
+bool TfrEditFormDesigner::IsFieldChanged(const std::string& fieldName, Variant& snapshotValue) const
+{
+    const int i = SnapshotIndex(FieldSnapshot, fieldName);
+    TDataSet* d = dsFrame->DataSet();
+    if (i < 0 || !d || i >= d->FieldCount())
+        return false;
+    snapshotValue = FieldSnapshot[size_t(i)].second->Value;
+    return !(d->Fields()[i]->Value() == snapshotValue);
+}
+
+void TfrEditFormDesigner::RestoreFieldValue(const std::string& fieldName, const std::string& controlName)
+{
+    const int i = SnapshotIndex(FieldSnapshot, fieldName.empty() ? controlName : fieldName);
+    TDataSet* d = dsFrame->DataSet();
+    if (i < 0 || !d || i >= d->FieldCount())
+        return;
+    if (d->State() == dsBrowse && d->CanModify())
+        d->Edit();
+    d->Fields()[i]->SetValue(FieldSnapshot[size_t(i)].second->Value);
+}
+
+// --- values of fields and controls ---------------------------------------------------------
+
+namespace {
+TField* RecordField(TDataSource* source, const std::string& name)
+{
+    TDataSet* d = source->DataSet();
+    return d && d->Active() ? d->FindField(name) : nullptr;
+}
+}
+
+std::string TfrEditFormDesigner::GetFieldText(const std::string& name)
+{
+    bool found = false;
+    if (TField* f = RecordField(dsFrame, name))
+        return f->DataSet()->IsEmpty() ? std::string() : f->AsString();
+    if (TComponent* c = FindControl(name))
+        return GetControlText(c);
+    (void)found;
+    return {};
+}
+
+std::string TfrEditFormDesigner::LookupFieldText(const std::string& name, bool& found)
+{
+    found = true;
+    if (TField* f = RecordField(dsFrame, name))
+        return f->DataSet()->IsEmpty() ? std::string() : f->AsString();
+    if (name.compare(0, 7, "Unnamed") != 0)
+        if (TComponent* c = FindControl(name))
+            return GetControlText(c);
+    found = false;
+    return {};
+}
+
+void TfrEditFormDesigner::SetFieldText(const std::string& name, const std::string& text)
+{
+    TField* f = RecordField(dsFrame, name);
+    if (!f || !f->DataSet()->CanModify())
+        return;
+    f->DataSet()->Edit();
+    f->SetAsString(text);
+}
+
+std::string TfrEditFormDesigner::GetControlText(TComponent* control)
+{
+    std::string text;
+    AccessControlValue(control, text, 1);
+    return text;
+}
+
+bool TfrEditFormDesigner::AccessControlValue(TComponent* control, std::string& text, int mode)
+{
+    if (!control)
+        return false;
+    const std::string kind = control->ClassName();
+    int n = 0;
+    auto byText = [&](const std::string& value) {
+        if (mode == 0)
+            return value == text;
+        text = value;
+        return true;
+    };
+    if (kind == "TEdit" || kind == "TDBEdit")
+        return byText(static_cast<TCustomEdit*>(control)->Text());
+    if (kind == "TDBText")
+        return byText(static_cast<TDBText*>(control)->Caption());
+    if (kind == "TComboBox") {
+        auto* box = static_cast<TComboBox*>(control);
+        if (mode == 1) {
+            text = box->Text();
+            return true;
+        }
+        if (IsWholeNumber(text, n))
+            return box->ItemIndex() == n;
+        return box->ItemIndex() >= 0 && box->Item(box->ItemIndex()) == text;
+    }
+    if (kind == "TDBLookupComboBox") {
+        auto* lookup = static_cast<TDBLookupComboBox*>(control);
+        if (mode == 1) {
+            text = lookup->Text();
+            return true;
+        }
+        return !IsWholeNumber(text, n) && lookup->Text() == text;
+    }
+    if (kind == "TRadioGroup") {
+        auto* group = static_cast<TRadioGroup*>(control);
+        if (mode == 1) {
+            if (group->ItemIndex() >= 0)
+                text = group->ItemText();
+            return true;
+        }
+        if (IsWholeNumber(text, n))
+            return group->ItemIndex() == n;
+        return group->ItemIndex() >= 0 && group->ItemText() == text;
+    }
+    if (kind == "TCheckListBox") {
+        auto* list = static_cast<TCheckListBox*>(control);
+        std::string keys;
+        bool any = false;
+        for (int i = 0; i < list->ItemCount(); ++i)
+            if (list->Checked(i)) {
+                keys += (any ? "," : "") + CheckListItemKey(list->Item(i));
+                any = true;
+            }
+        if (mode == 0)
+            return keys == text;
+        text = any ? keys : EmptyMarker;
+        return true;
+    }
+    return false;
+}
+
+void TfrEditFormDesigner::SetControlValue(TComponent* control, const std::string& text)
+{
+    if (control && Designer)
+        Designer->SetControlValue(control, text);
+}
+
+// --- attributes ----------------------------------------------------------------------------
+
+std::string TfrEditFormDesigner::GetNodeAttribute(IXMLNode* element, const std::string& name)
+{
+    if (!element) {
+        MessageBox("Некорректный формат xml - шаблона формы!", Application ? Application->Title : "", MB_OK);
+        return {};
+    }
+    return element->Attributes(name);
+}
+
+bool TfrEditFormDesigner::HasNodeAttribute(IXMLNode* element, const std::string& name) const
+{
+    return element && element->HasAttribute(name);
+}
+
+TColor TfrEditFormDesigner::GetColorAttribute(TColor fallback, const std::string& name)
+{
+    if (!HasNodeAttribute(CurrentNode, name))
+        return fallback;
+    return StringToColor(CurrentNode->Attributes(name));
+}
+
+int TfrEditFormDesigner::GetIntAttribute(int fallback, const std::string& name)
+{
+    if (!HasNodeAttribute(CurrentNode, name))
+        return fallback;
+    const std::string text = CurrentNode->Attributes(name);
+    size_t n = 0;
+    while (n < text.size() && n < 9 && std::isdigit(static_cast<unsigned char>(text[n])))
+        ++n;
+    return n == 0 ? 0 : std::stoi(text.substr(0, n));
+}
+
+std::string TfrEditFormDesigner::GetControlName()
+{
+    for (const char* attribute : {"Name", "DBField"}) {
+        std::string name = GetNodeAttribute(CurrentNode, attribute);
+        if (!Trim(name).empty())
+            return name;
+    }
+    return "Unnamed" + IntToStr(UnnamedCount);
+}
+
+// --- creators --------------------------------------------------------------------------------
+
+// Finds the control of the current element, or makes it: placed, named, given the kind's
+// attributes and its hint. A name taken by another kind of component gives no control.
+template <class T, class Apply> T* TfrEditFormDesigner::Create(int width, int height, Apply apply)
+{
+    const std::string name = GetControlName();
+    if (TComponent* existing = FindControl(name))
+        return dynamic_cast<T*>(existing);
+    auto* control = new T(this);
+    control->SetBounds(0, 0, width, height);
+    PlaceControl(control);
+    control->SetName(name);
+    apply(control);
+    const std::string hint = GetNodeAttribute(CurrentNode, "Hint");
+    control->SetHint(hint.empty() ? LastCaption : hint);
+    return control;
+}
+
+namespace {
+bool RecordHasDataSet(TDataSource* source) { return source->DataSet() != nullptr; }
+}
+
+TLabel* TfrEditFormDesigner::BuildLabel()
+{
+    return Create<TLabel>(0, 14, [this](TLabel* label) {
+        const std::string caption = GetNodeAttribute(CurrentNode, "Caption");
+        label->SetCaption(caption);
+        if (caption != "*")
+            LastCaption = caption;
+        const int alignment = GetIntAttribute(int(label->Alignment()), "Alignment");
+        if (alignment >= taLeftJustify && alignment <= taCenter)
+            label->SetAlignment(TAlignment(alignment));
+        label->SetShowHint(false);
+        TFont font = label->Font();
+        if (HasNodeAttribute(CurrentNode, "Color") || HasNodeAttribute(CurrentNode, "FontColor")) {
+            label->SetTransparent(false);
+            SetControlColor(label, GetColorAttribute(ControlColor(label), "Color"));
+            font.Color = GetColorAttribute(font.Color, "FontColor");
+            font.Height = Font().Height;
+        }
+        for (const std::string& style : SplitList(GetNodeAttribute(CurrentNode, "FontStyle"))) {
+            if (style == "Bold")
+                font.Style |= fsBold;
+            else if (style == "Italic")
+                font.Style |= fsItalic;
+            else if (style == "Underline")
+                font.Style |= fsUnderline;
+            else if (style == "StrikeOut")
+                font.Style |= fsStrikeOut;
+        }
+        label->SetFont(font);
+        if (Busy && RecordHasDataSet(dsFrame) && HasNodeAttribute(CurrentNode, "DBField"))
+            label->SetCaption(GetFieldText(GetNodeAttribute(CurrentNode, "DBField")));
+        // The label is as wide as its text, as the original sizes it.
+        label->SetWidth(std::max(1, ::TextWidth(label->Font(), label->Caption()) + 2));
+    });
+}
+
+TEdit* TfrEditFormDesigner::BuildEdit()
+{
+    return Create<TEdit>(121, 22, [this](TEdit* edit) {
+        if (Busy && RecordHasDataSet(dsFrame) && HasNodeAttribute(CurrentNode, "DBField"))
+            edit->SetText(GetFieldText(GetNodeAttribute(CurrentNode, "DBField")));
+        if ((edit->Text().empty() || edit->Text() == edit->Name()) && HasNodeAttribute(CurrentNode, "Text"))
+            edit->SetText(GetNodeAttribute(CurrentNode, "Text"));
+        if (HasNodeAttribute(CurrentNode, "TabOrder"))
+            edit->SetTabOrder(StrToInt(GetNodeAttribute(CurrentNode, "TabOrder")));
+        if (HasNodeAttribute(CurrentNode, "ForceText"))
+            edit->SetText(GetNodeAttribute(CurrentNode, "ForceText"));
+        const std::string chars = GetNodeAttribute(CurrentNode, "CharCollection");
+        if (chars == "RU")
+            edit->OnKeyPress = [](TObject*, std::string& key) { if (!IsRussianCharacter(key)) key.clear(); };
+        else if (chars == "NUMBER")
+            edit->OnKeyPress = [](TObject*, std::string& key) { if (!IsDigitCharacter(key)) key.clear(); };
+        if (GetNodeAttribute(CurrentNode, "Focus") == "Y" && edit->Widget()->isVisible() && edit->Enabled())
+            edit->SetFocus();
+        edit->SetCharCase(CharCaseOf(GetNodeAttribute(CurrentNode, "CharCase")));
+        edit->OnEnter = [this](TObject* s) { OnControlEnter(s); };
+    });
+}
+
+TDBEdit* TfrEditFormDesigner::BuildDbEdit()
+{
+    return Create<TDBEdit>(121, 22, [this](TDBEdit* edit) {
+        if (!edit->DataSource() && HasNodeAttribute(CurrentNode, "DBField")) {
+            edit->SetDataSource(dsFrame);
+            edit->SetDataField(GetNodeAttribute(CurrentNode, "DBField"));
+        }
+        const std::string text = GetNodeAttribute(CurrentNode, "Text");
+        if (edit->Text().empty() && !text.empty())
+            SetControlValue(edit, text);
+        if (GetNodeAttribute(CurrentNode, "ReadOnly") == "true")
+            edit->SetReadOnly(true);
+        edit->SetCharCase(CharCaseOf(GetNodeAttribute(CurrentNode, "CharCase")));
+        if (GetNodeAttribute(CurrentNode, "CharCollection") == "RU")
+            edit->OnKeyPress = [](TObject*, std::string& key) { if (!IsRussianCharacter(key)) key.clear(); };
+        edit->OnEnter = [this](TObject* s) { OnControlEnter(s); };
+    });
+}
+
+TDBMemo* TfrEditFormDesigner::BuildDbMemo()
+{
+    return Create<TDBMemo>(185, 89, [this](TDBMemo* memo) {
+        if (!memo->DataSource() && HasNodeAttribute(CurrentNode, "DBField")) {
+            memo->SetDataSource(dsFrame);
+            memo->SetDataField(GetNodeAttribute(CurrentNode, "DBField"));
+        }
+        const std::string text = GetNodeAttribute(CurrentNode, "Text");
+        if (memo->Text().empty() && !text.empty())
+            memo->SetText(text);
+        if (GetNodeAttribute(CurrentNode, "ReadOnly") == "true")
+            memo->SetReadOnly(true);
+        if (GetNodeAttribute(CurrentNode, "CharCollection") == "RU")
+            memo->OnKeyPress = [](TObject*, std::string& key) { if (!IsRussianCharacter(key)) key.clear(); };
+        memo->OnEnter = [this](TObject* s) { OnControlEnter(s); };
+    });
+}
+
+TDBText* TfrEditFormDesigner::BuildDbText()
+{
+    return Create<TDBText>(65, 17, [this](TDBText* text) {
+        text->SetAutoSize(true);
+        text->SetDataSource(dsFrame);
+        text->SetDataField(GetNodeAttribute(CurrentNode, "DBText"));
+        SetControlColor(text, GetColorAttribute(ControlColor(text), "Color"));
+        TFont font = text->Font();
+        font.Color = GetColorAttribute(font.Color, "FontColor");
+        font.Height = Font().Height;
+        text->SetFont(font);
+    });
+}
+
+TMaskEdit* TfrEditFormDesigner::BuildMaskEdit()
+{
+    return Create<TMaskEdit>(121, 22, [this](TMaskEdit* edit) {
+        edit->SetEditMask(GetNodeAttribute(CurrentNode, "Mask"));
+        // What the mask shows while nothing is typed counts as empty.
+        const std::string unfilled = edit->Text();
+        if (Busy && RecordHasDataSet(dsFrame) && HasNodeAttribute(CurrentNode, "DBField"))
+            edit->SetText(GetFieldText(GetNodeAttribute(CurrentNode, "DBField")));
+        const std::string now = edit->Text();
+        if ((now.empty() || now == unfilled || now == edit->Name()) && HasNodeAttribute(CurrentNode, "Text"))
+            edit->SetText(GetNodeAttribute(CurrentNode, "Text"));
+        if (HasNodeAttribute(CurrentNode, "ForceText"))
+            edit->SetText(GetNodeAttribute(CurrentNode, "ForceText"));
+        const std::string onExit = GetNodeAttribute(CurrentNode, "OnExit");
+        if (onExit == "CheckDateTime")
+            edit->OnExit = [this](TObject* s) { DateTimeExit(s); };
+        else if (onExit == "CheckSnils")
+            edit->OnExit = [this](TObject* s) { SnilsExit(s); };
+    });
+}
+
+void TfrEditFormDesigner::FillItems(const std::string& list, const std::string& sql, std::vector<std::string>& items)
+{
+    if (items.empty() && !list.empty())
+        items = SplitList(list);
+    if (!items.empty() || sql.empty())
+        return;
+    // The statement runs on the dictionaries' database, in a query of the frame's own, so
+    // the login dialog's dictionary stays as it was loaded.
+    TSQLiteConnection* connection = ConnectionOf(dsLookup);
+    if (!connection)
+        return;
+    TSQLiteQuery query(nullptr);
+    query.SetConnection(connection);
+    query.SetCommandText(sql);
+    try {
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            items.push_back(query.FieldCount() > 0 ? query.Fields()[0]->AsString() : std::string());
+    } catch (const Exception& e) {
+        MessageBox(sql + "\n" + e.Message, Application ? Application->Title : "", MB_OK);
+    }
+}
+
+void TfrEditFormDesigner::RunBoxEvents(TWinControl* control)
+{
+    if (Designer)
+        Designer->RunEvents(control, ",decode,sql,");
+    if (control->Visible() && control->Enabled() && control->Widget()->isVisible())
+        control->SetFocus();
+}
+
+TComboBox* TfrEditFormDesigner::BuildBox()
+{
+    return Create<TComboBox>(145, 22, [this](TComboBox* box) {
+        box->SetStyle(csDropDownList);
+        std::vector<std::string> items = box->Items();
+        FillItems(GetNodeAttribute(CurrentNode, "List"), GetNodeAttribute(CurrentNode, "SqlList"), items);
+        if (box->ItemCount() == 0)
+            for (const std::string& item : items)
+                box->AddItem(item);
+        if (RecordHasDataSet(dsFrame) && HasNodeAttribute(CurrentNode, "DBField"))
+            SetControlValue(box, GetFieldText(GetNodeAttribute(CurrentNode, "DBField")));
+        if (box->ItemIndex() < 0 && HasNodeAttribute(CurrentNode, "Index"))
+            SetControlValue(box, GetNodeAttribute(CurrentNode, "Index"));
+        if (HasNodeAttribute(CurrentNode, "TabOrder"))
+            box->SetTabOrder(StrToInt(GetNodeAttribute(CurrentNode, "TabOrder")));
+        box->OnChange = [this, box](TObject*) { RunBoxEvents(box); };
+        box->OnKeyDown = [this](TObject* s, int& key, unsigned shift) { BoxKeyDown(s, key, shift); };
+    });
+}
+
+TCheckListBox* TfrEditFormDesigner::BuildCheckListBox()
+{
+    return Create<TCheckListBox>(97, 97, [this](TCheckListBox* list) {
+        std::vector<std::string> items = list->Items();
+        FillItems(GetNodeAttribute(CurrentNode, "List"), GetNodeAttribute(CurrentNode, "SqlList"), items);
+        if (list->ItemCount() == 0)
+            for (const std::string& item : items)
+                list->AddItem(item);
+        if (RecordHasDataSet(dsFrame) && HasNodeAttribute(CurrentNode, "DBField"))
+            SetControlValue(list, GetFieldText(GetNodeAttribute(CurrentNode, "DBField")));
+        if (list->ItemIndex() < 0 && HasNodeAttribute(CurrentNode, "Index"))
+            SetControlValue(list, GetNodeAttribute(CurrentNode, "Index"));
+        if (HasNodeAttribute(CurrentNode, "TabOrder"))
+            list->SetTabOrder(StrToInt(GetNodeAttribute(CurrentNode, "TabOrder")));
+        list->SetStyle(lbOwnerDrawFixed);
+        list->SetItemHeight(18);
+        list->OnClickCheck = [this, list](TObject*) { RunBoxEvents(list); };
+        // A press on an item's text ticks it as a press on its tick does.
+        list->OnMouseDown = [this, list](TObject*, TMouseButton button, unsigned, int x, int) {
+            if (button == mbLeft && x >= TCheckListBox::CheckWidth && list->ItemIndex() >= 0) {
+                list->SetChecked(list->ItemIndex(), !list->Checked(list->ItemIndex()));
+                RunBoxEvents(list);
+            }
+        };
+        list->OnDrawItem = [](TCheckListBox* l, int index, QPainter& canvas, const QRect& rect) {
+            canvas.fillRect(rect, canvas.brush());
+            canvas.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+                            ShownItemText(l->Item(index)));
+        };
+    });
+}
+
+TRadioGroup* TfrEditFormDesigner::BuildRadio()
+{
+    return Create<TRadioGroup>(185, 105, [this](TRadioGroup* group) {
+        if (!HasNodeAttribute(CurrentNode, "Caption"))
+            throw EConvertError("У элемента radio нет атрибута Caption");
+        if (!HasNodeAttribute(CurrentNode, "Columns"))
+            throw EConvertError("У элемента radio нет атрибута Columns");
+        group->SetCaption(GetNodeAttribute(CurrentNode, "Caption"));
+        LastCaption = group->Caption();
+        group->SetColumns(StrToInt(GetNodeAttribute(CurrentNode, "Columns")));
+        if (group->ItemCount() == 0)
+            group->SetItems(SplitList(GetNodeAttribute(CurrentNode, "List")));
+        if (group->ItemIndex() < 0)
+            group->SetItemIndex(StrToIntDef(GetNodeAttribute(CurrentNode, "Index"), 0));
+        group->OnClick = [this](TObject* s) { RadioGroupClick(s); };
+    });
+}
+
+TImage* TfrEditFormDesigner::BuildImage()
+{
+    // The picture's menus, double-click and stored picture come with the pictures.
+    return Create<TImage>(105, 105, [](TImage* image) {
+        image->SetCenter(true);
+        image->SetCursor(crHandPoint);
+    });
+}
+
+TButton* TfrEditFormDesigner::BuildButton()
+{
+    bool created = false;
+    TButton* button = FindOrCreateButton(GetControlName(), created);
+    if (!created)
+        return button;
+    button->SetBounds(button->Left(), button->Top(), 75, 25);
+    button->SetName(GetControlName());
+    button->SetCaption(GetNodeAttribute(CurrentNode, "Caption"));
+    if (GetNodeAttribute(CurrentNode, "TabStop") == "false")
+        button->SetTabStop(false);
+    button->OnClick = [this](TObject* s) { ButtonClick(s); };
+    const std::string hint = GetNodeAttribute(CurrentNode, "Hint");
+    button->SetHint(hint.empty() ? LastCaption : hint);
+    return button;
+}
+
+TCheckBox* TfrEditFormDesigner::BuildCheckBox()
+{
+    return Create<TCheckBox>(97, 20, [this](TCheckBox* box) {
+        box->SetCaption(GetNodeAttribute(CurrentNode, "Caption"));
+        if (GetNodeAttribute(CurrentNode, "TabStop") == "false")
+            box->SetTabStop(false);
+        box->OnClick = [this](TObject* s) { ButtonClick(s); };
+    });
+}
+
+TDataSource* TfrEditFormDesigner::LookupListSource(const std::string& sql)
+{
+    if (sql.empty())
+        return nullptr;
+    // The list comes from the local database that holds the record (and the dictionaries).
+    TSQLiteConnection* connection = ConnectionOf(dsFrame);
+    if (!connection)
+        connection = ConnectionOf(dsLookup);
+    if (!connection)
+        return nullptr;
+    auto* query = new TSQLiteQuery(this);
+    query->SetConnection(connection);
+    query->SetCachedResultSet(true);
+    query->SetCommandText(sql);
+    auto* source = new TDataSource(this);
+    source->SetDataSet(query);
+    try {
+        query->Open();
+    } catch (const Exception& e) {
+        MessageBox(sql + "\n" + e.Message, Application ? Application->Title : "", MB_OK);
+    }
+    return source;
+}
+
+TDBLookupComboBox* TfrEditFormDesigner::BuildLookup()
+{
+    return Create<TDBLookupComboBox>(145, 22, [this](TDBLookupComboBox* lookup) {
+        if (lookup->DataSource())
+            return;
+        if (!HasNodeAttribute(CurrentNode, "DBField"))
+            throw EConvertError("У элемента lookup нет атрибута DBField");
+        lookup->SetDataSource(dsFrame);
+        lookup->SetDataField(GetNodeAttribute(CurrentNode, "DBField"));
+        lookup->SetListField("F1");
+        lookup->SetKeyField("F2");
+        lookup->SetListSource(LookupListSource(GetNodeAttribute(CurrentNode, "LookupSql")));
+    });
+}
+
+// --- pages and placing -------------------------------------------------------------------
+
+TTabSheet* TfrEditFormDesigner::AddPage(const std::string& caption)
+{
+    if (FindPageIndex(caption) >= 0)
+        return nullptr;
+    auto* sheet = new TTabSheet(this);
+    sheet->SetPageControl(pcPages);
+    sheet->SetCaption(caption);
+    sheet->SetName("TabSheet" + IntToStr(pcPages->PageCount()));
+    sheet->SetTabStop(false);
+    pcPages->Show();
+    pcPages->SetTabStop(false);
+    return sheet;
+}
+
+int TfrEditFormDesigner::FindPageIndex(const std::string& caption) const
+{
+    for (int i = 0; i < pcPages->PageCount(); ++i)
+        if (pcPages->Pages(i)->Caption() == caption)
+            return i;
+    return -1;
+}
+
+void TfrEditFormDesigner::PlaceControl(TControl* control)
+{
+    if (!pcPages->Visible() || pcPages->PageCount() == 0) {
+        control->SetParent(this);
+        return;
+    }
+    TTabSheet* last = pcPages->Pages(pcPages->PageCount() - 1);
+    if (dynamic_cast<TImage*>(control)) {
+        auto* box = new TGroupBox(this);
+        box->SetBounds(control->Left(), control->Top(), control->Width(), control->Height());
+        box->SetParent(last);
+        SetControlColor(box, clCream);
+        control->SetParent(box);
+        control->SetBounds(3, 3, std::max(0, box->Width() - 6), std::max(0, box->Height() - 6));
+        return;
+    }
+    control->SetParent(last);
+}
+
+TButton* TfrEditFormDesigner::FindOrCreateButton(const std::string& name, bool& created)
+{
+    created = false;
+    if (TComponent* existing = FindControl(name))
+        return dynamic_cast<TButton*>(existing);
+    auto* button = new TButton(this);
+    PlaceControl(button);
+    created = true;
+    return button;
+}
+
+TButton* TfrEditFormDesigner::EllipsisButton(TEdit* edit)
+{
+    bool created = false;
+    TButton* button = FindOrCreateButton("EB_" + edit->Name(), created);
+    if (created) {
+        button->SetName("EB_" + edit->Name());
+        button->SetCaption("...");
+        button->OnClick = [this](TObject* s) { EllipsisButtonClick(s); };
+    }
+    return button;
+}
+
+void TfrEditFormDesigner::PlaceEllipsisButton(TEdit* edit)
+{
+    TButton* button = EllipsisButton(edit);
+    if (!button)
+        return;
+    button->SetHeight(edit->Height());
+    button->SetWidth(button->Height());
+    button->SetTop(edit->Top());
+    button->SetLeft(edit->Left() + edit->Width() - button->Width());
+    edit->SetWidth(edit->Width() - button->Width());
+}
+
+void TfrEditFormDesigner::ShowEllipsisButton(TEdit* edit)
+{
+    if (TButton* button = EllipsisButton(edit))
+        button->SetVisible(edit->Visible());
+}
+
+int TfrEditFormDesigner::EllipsisButtonWidth(TEdit* edit)
+{
+    TButton* button = EllipsisButton(edit);
+    return button ? button->Width() : 0;
+}
+
+void TfrEditFormDesigner::SyncEllipsisButton(TControl* control)
+{
+    if (auto* button = dynamic_cast<TButton*>(FindControl("EB_" + control->Name()))) {
+        button->SetEnabled(control->Enabled());
+        control->SetEnabled(false);
+    }
+}
+
+// --- control events ----------------------------------------------------------------------
+
+void TfrEditFormDesigner::OnControlEnter(TObject* sender)
+{
+    auto* control = dynamic_cast<TComponent*>(sender);
+    if (!control || !Designer)
+        return;
+    const bool english = Designer->GetAttribute(Designer->FindControlNode(control), "Lang") == "EN";
+    LoadKeyboardLayout(english ? EnglishLayout : RussianLayout, true);
+}
+
+// The date and SNILS checks of masked edits come with the control events.
+void TfrEditFormDesigner::DateTimeExit(TObject*) {}
+void TfrEditFormDesigner::SnilsExit(TObject*) {}
+
+void TfrEditFormDesigner::RadioGroupClick(TObject* sender)
+{
+    if (Designer)
+        Designer->RunEvents(dynamic_cast<TComponent*>(sender), ",decode,");
+}
+
+void TfrEditFormDesigner::ButtonClick(TObject* sender)
+{
+    if (Designer)
+        Designer->RunEvents(dynamic_cast<TComponent*>(sender), ",decode,sql,");
+}
+
+void TfrEditFormDesigner::EllipsisButtonClick(TObject* sender)
+{
+    auto* button = dynamic_cast<TComponent*>(sender);
+    if (!button || !Designer)
+        return;
+    const std::string target = button->Name().substr(std::min<size_t>(3, button->Name().size()), 255);
+    Designer->RunEvents(FindControl(target), ",click,sql,");
+}
+
+void TfrEditFormDesigner::BoxKeyDown(TObject* sender, int& key, unsigned)
+{
+    auto* box = dynamic_cast<TComponent*>(sender);
+    if (key != VK_DELETE || !box)
+        return;
+    auto* button = dynamic_cast<TButton*>(FindControl("B_" + box->Name()));
+    if (button && button->OnClick)
+        button->OnClick(button);
+}

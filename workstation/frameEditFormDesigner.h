@@ -1,0 +1,163 @@
+#pragma once
+// The questionnaire frame: the pages and controls of one questionnaire, built by its
+// form designer from the form description, its record and dictionaries, and the small
+// services through which the designer and the rest of the program read and write the
+// values of its controls and of its record's fields.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppEvnts.h"
+#include "CheckLst.h"
+#include "DBCtrls.h"
+#include "ExtCtrls.h"
+#include "Frames.h"
+#include "Mask.h"
+#include "Pages.h"
+#include "PopupMenus.h"
+#include "StdCtrls.h"
+#include "Variant.h"
+
+class IXMLNode;
+class TDataSet;
+class TField;
+class TSQLiteQuery;
+class TXmlFormDesigner;
+
+// One value of a record field, kept from when a record that can be modified was opened.
+class TVariantObject : public TObject {
+public:
+    explicit TVariantObject(const Variant& value) : Value(value) {}
+    Variant Value;
+};
+
+class TfrEditFormDesigner : public TFrame {
+    PLATFORM_CLASS(TfrEditFormDesigner)
+public:
+    explicit TfrEditFormDesigner(TComponent* owner);
+    ~TfrEditFormDesigner() override;
+
+    TPageControl* pcPages;
+    TDataSource* dsFrame;
+    TDataSource* dsInsert;
+    TDataSource* dsUpdate;
+    TDataSource* dsUpdateBlob;
+    TDataSource* dsLookup;
+    TDataSource* dsTreeLookup;
+    TApplicationEvents* appEvents;
+    TPopupMenu* pmPhoto;
+    TPopupMenu* pmPhotoFile;
+    TPopupMenu* pmScan;
+    TPopupMenu* pmScanFile;
+    TPopupMenu* pmScanEdit;
+    TMenuItem* N3;
+    TMenuItem* MenuItem1;
+    TMenuItem* NSaveToFile;
+    TMenuItem* NLoadFromFile;
+    TMenuItem* miScan;
+    TMenuItem* MenuItem6;
+    TMenuItem* MenuItem3;
+    TMenuItem* MenuItem5;
+    TMenuItem* N4;
+    TMenuItem* N5;
+    TMenuItem* miScanRedo;
+    TMenuItem* MenuItem2;
+    TMenuItem* MenuItem4;
+
+    // --- state ---------------------------------------------------------------
+    std::unique_ptr<TXmlFormDesigner> Designer;
+    // The element whose attributes the readers and creators read.
+    IXMLNode* CurrentNode = nullptr;
+    int UnnamedCount = 0;
+    bool Busy = false;
+    bool NewRecord = false;
+    bool QuestionnaireMode = true;
+    std::vector<std::pair<std::string, std::unique_ptr<TVariantObject>>> FieldSnapshot;
+    // Pictures shown since the last save, one per image control, by control name.
+    std::map<std::string, TImage*> PendingPictures;
+    TImage* CurrentImage = nullptr;
+    std::string LastCaption;
+    std::string RussianLayout = "00000419";
+    std::string EnglishLayout = "00000409";
+
+    // --- loading -------------------------------------------------------------
+    // Attaches the designer, builds the form and hooks the record's changes; once.
+    void LoadForm(const std::string& formFileName);
+    void Relayout();
+    void dsFrameDataChange(TObject* sender, TField* field);
+    // Opens the record as a new one, or as a saved one; a record that can be
+    // modified also gets its snapshot.
+    void AppendRecord();
+    void EditRecord();
+
+    // --- the record as it was opened ------------------------------------------
+    void TakeFieldSnapshot();
+    void FreeFieldSnapshot();
+    bool WasFieldEmpty(const std::string& fieldName) const;
+    bool IsFieldChanged(const std::string& fieldName, Variant& snapshotValue) const;
+    void RestoreFieldValue(const std::string& fieldName, const std::string& controlName);
+
+    // --- values of fields and controls ----------------------------------------
+    std::string GetFieldText(const std::string& name);
+    std::string LookupFieldText(const std::string& name, bool& found);
+    void SetFieldText(const std::string& name, const std::string& text);
+    std::string GetControlText(TComponent* control);
+    bool AccessControlValue(TComponent* control, std::string& text, int mode);
+    void SetControlValue(TComponent* control, const std::string& text);
+
+    // --- attributes of the current element ------------------------------------
+    std::string GetNodeAttribute(IXMLNode* element, const std::string& name);
+    bool HasNodeAttribute(IXMLNode* element, const std::string& name) const;
+    TColor GetColorAttribute(TColor fallback, const std::string& name);
+    int GetIntAttribute(int fallback, const std::string& name);
+    std::string GetControlName();
+
+    // --- creators, called by the designer with CurrentNode set ------------------
+    TLabel* BuildLabel();
+    TEdit* BuildEdit();
+    TDBEdit* BuildDbEdit();
+    TDBMemo* BuildDbMemo();
+    TDBText* BuildDbText();
+    TMaskEdit* BuildMaskEdit();
+    TComboBox* BuildBox();
+    TRadioGroup* BuildRadio();
+    TImage* BuildImage();
+    TButton* BuildButton();
+    TCheckBox* BuildCheckBox();
+    TDBLookupComboBox* BuildLookup();
+    TCheckListBox* BuildCheckListBox();
+    TTabSheet* AddPage(const std::string& caption);
+    void PlaceControl(TControl* control);
+    int FindPageIndex(const std::string& caption) const;
+    TButton* FindOrCreateButton(const std::string& name, bool& created);
+    void PlaceEllipsisButton(TEdit* edit);
+    void ShowEllipsisButton(TEdit* edit);
+    int EllipsisButtonWidth(TEdit* edit);
+    // An editex's button takes the edit's enabled state; the edit itself changes only through it.
+    void SyncEllipsisButton(TControl* control);
+
+    // --- control events ---------------------------------------------------------
+    void OnControlEnter(TObject* sender);
+    void DateTimeExit(TObject* sender);
+    void SnilsExit(TObject* sender);
+    void RadioGroupClick(TObject* sender);
+    void ButtonClick(TObject* sender);
+    void EllipsisButtonClick(TObject* sender);
+    void BoxKeyDown(TObject* sender, int& key, unsigned shift);
+
+    // The frame's own component of that name; null when none.
+    TComponent* FindControl(const std::string& name) const;
+
+private:
+    TButton* EllipsisButton(TEdit* edit);
+    void FillItems(const std::string& list, const std::string& sql, std::vector<std::string>& items);
+    void RunBoxEvents(TWinControl* control);
+    TDataSource* LookupListSource(const std::string& sql);
+    template <class T, class Apply> T* Create(int width, int height, Apply apply);
+};
+
+// The key of a check list box item: the text between its brackets, or the whole text.
+std::string CheckListItemKey(const std::string& item);

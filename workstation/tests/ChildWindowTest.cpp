@@ -1,0 +1,538 @@
+// The questionnaire window and the main window's questionnaires: the demo form built in a
+// window, new and saved questionnaires opened from the main window (the saved ones from the
+// web-service emulator), page stepping, and the main window's small services.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "../../data/tests/ServerFixture.h"
+#include "CHILDWIN.h"
+#include "FormSettings.h"
+#include "FormUserLogin.h"
+#include "QuestionnaireFixture.h"
+#include "Streams.h"
+#include "ThreadHttp.h"
+#include "classApplicationStore.h"
+#include "classLogger.h"
+#include "main.h"
+
+namespace {
+
+// The program's windows and modules, made once: MDI children need the application's main window.
+class Workstation : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        folder = std::make_unique<TTempFolder>();
+        ApplicationStore = new TApplicationStore(folder->File("pelorin.ini"), "");
+        Logger = new TLogger(ApplicationStore);
+        CreateHttpThreadLock();
+        SetRequestCopyFolderSource([this] { return folder->Path(); });
+        SetServerSettingsSource([] {
+            TServerSettings s;
+            s.Ip = fmSettings->leIp->Text();
+            s.Port = fmSettings->lePort->Text();
+            s.Schema = fmSettings->leSchema->Text();
+            s.UserName = fmSettings->UserName;
+            s.Password = fmSettings->Password;
+            return s;
+        });
+        TdmOraSoap::IsApplicationActive = [] { return true; };
+        Application->CreateForm(MainForm);
+        fmSettings = new TfmSettings(Application);
+        dmOraSoap = new TdmOraSoap(Application);
+        dmLorSQLite = new TdmLorSQLite(Application);
+        fmUserLogin = new TfmUserLogin(Application);
+        fmUserLogin->Hide();
+        MainForm->SetBounds(0, 0, 1000, 760);
+        MainForm->Show();
+    }
+    void TearDown() override
+    {
+        for (TComponent** c : std::initializer_list<TComponent**>{
+                 reinterpret_cast<TComponent**>(&fmUserLogin), reinterpret_cast<TComponent**>(&dmLorSQLite),
+                 reinterpret_cast<TComponent**>(&dmOraSoap), reinterpret_cast<TComponent**>(&fmSettings)}) {
+            delete *c;
+            *c = nullptr;
+        }
+        SetServerSettingsSource(nullptr);
+        SetRequestCopyFolderSource(nullptr);
+        delete Logger;
+        Logger = nullptr;
+        delete ApplicationStore;
+        ApplicationStore = nullptr;
+        folder.reset();
+    }
+    std::unique_ptr<TTempFolder> folder;
+};
+const auto* const workstation = ::testing::AddGlobalTestEnvironment(new Workstation);
+
+class Questionnaires : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        xdg = std::make_unique<TEnvironmentGuard>("XDG_CONFIG_HOME", (root / "config").c_str());
+        program = root / "program/";
+        std::filesystem::create_directories(program);
+        for (const char* form : {"anketa.xml", "find.xml"})
+            std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/" + form, program + form);
+        SetExecutablePath(program + "pelorin");
+        fmSettings->cbAnketaForm->SetItemIndex(-1);
+        fmSettings->cbImageSize->SetItemIndex(fmSettings->cbImageSize->IndexOf("100000"));
+        ResetAnketaColumns();
+        FillDictionaries(*dmLorSQLite->Connection());
+        for (auto [source, table] : {std::pair{fmUserLogin->dsLookup, "tmp_dictionary"},
+                                     std::pair{fmUserLogin->dsTreeLookup, "tmp_tdictionary"}}) {
+            source->SetDataSet(nullptr);
+            dmLorSQLite->BindDataSource(source, table);
+            source->DataSet()->Open();
+        }
+    }
+    void TearDown() override
+    {
+        CloseAll();
+        PrintingChild = nullptr;
+        SetExecutablePath("");
+    }
+
+    static void CloseAll()
+    {
+        while (MainForm->MDIChildCount() > 0)
+            delete MainForm->MDIChildren(0);
+    }
+    static TMDIChild* Child(int index = 0) { return dynamic_cast<TMDIChild*>(MainForm->MDIChildren(index)); }
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& b : boxes.Boxes)
+            texts.push_back(b.caption + ": " + b.text);
+        return texts;
+    }
+    template <class T> static T* ControlOf(TMDIChild* child, const std::string& name)
+    {
+        return dynamic_cast<T*>(child->Anketa->FindControl(name));
+    }
+    // Chooses a form description of the program folder in the settings.
+    void ChooseForm(const std::string& file, const std::string& caption)
+    {
+        fmSettings->cbAnketaForm->AddItem(program + file + ";" + caption);
+        fmSettings->cbAnketaForm->SetItemIndex(fmSettings->cbAnketaForm->ItemCount() - 1);
+    }
+
+    TTestFolder root;
+    std::unique_ptr<TEnvironmentGuard> xdg;
+    std::string program;
+    TRecordingMessageBoxes boxes;
+};
+
+// The opened questionnaires come from the emulator's demo data, after a real login.
+class SavedQuestionnaires : public Questionnaires {
+protected:
+    void SetUp() override
+    {
+        Questionnaires::SetUp();
+        fmSettings->leIp->SetText("127.0.0.1");
+        fmSettings->lePort->SetText(std::to_string(emulator.Port()));
+        fmSettings->leSchema->SetText("kvadu");
+        fmSettings->UserName = "demo";
+        fmSettings->Password = "demo";
+    }
+    // Opens by key and waits for the load to end.
+    bool OpenAndWait(const std::string& title)
+    {
+        MainForm->OpenQuestionnaire(title);
+        return RunUntil([] { return MainForm->OpenThread == nullptr; });
+    }
+    TEmulator emulator;
+};
+
+std::map<std::string, int> KindsOf(TComponent* frame)
+{
+    std::map<std::string, int> kinds;
+    for (int i = 0; i < frame->ComponentCount(); ++i)
+        ++kinds[frame->Components(i)->ClassName()];
+    return kinds;
+}
+
+// Ctrl+Tab (with Shift backwards) where the keyboard is now.
+void CtrlTab(bool back = false)
+{
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_Tab, back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+}
+
+} // namespace
+
+TEST_F(Questionnaires, CreateShowsTheDemoQuestionnaireWithEveryKindOfControl)
+{
+    UpdateAllActions();
+    EXPECT_TRUE(MainForm->FileNew1->Enabled());
+    EXPECT_FALSE(MainForm->FileOpen1->Enabled());
+    MainForm->FileNew1->Execute();
+    ASSERT_EQ(MainForm->MDIChildCount(), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_TRUE(boxes.Boxes.empty()) << ::testing::PrintToString(Boxes());
+    TMDIChild* child = Child();
+    EXPECT_EQ(child->Caption(), "Новая анкета");
+    TfrEditFormDesigner* frame = child->Anketa;
+    EXPECT_TRUE(frame->NewRecord);
+    const auto kinds = KindsOf(frame);
+    for (const char* kind : {"TLabel", "TEdit", "TDBEdit", "TDBMemo", "TDBText", "TMaskEdit", "TComboBox",
+                             "TRadioGroup", "TImage", "TButton", "TCheckBox", "TDBLookupComboBox", "TCheckListBox",
+                             "TTabSheet", "TGroupBox"})
+        EXPECT_GT(kinds.count(kind) ? kinds.at(kind) : 0, 0) << kind;
+    int controls = 0;
+    for (const auto& [kind, count] : kinds)
+        controls += count;
+    EXPECT_GE(controls, 150);
+    std::vector<std::string> pages;
+    for (int i = 0; i < frame->pcPages->PageCount(); ++i)
+        pages.push_back(frame->pcPages->Pages(i)->Caption());
+    EXPECT_EQ(pages, (std::vector<std::string>{"Личные данные", "Документ", "Адреса", "Учёба и работа",
+                                               "Контакты и карта", "Документы"}));
+    // hidden controls, and a hidden page that makes nothing
+    EXPECT_FALSE(ControlOf<TEdit>(child, "NOMER")->Visible());
+    EXPECT_EQ(frame->FindControl("DOC_WHO2"), nullptr);
+    EXPECT_FALSE(ControlOf<TEdit>(child, "ADDR_REGION_REG")->Enabled());
+    EXPECT_TRUE(ControlOf<TButton>(child, "EB_ADDR_REGION_REG")->Enabled());
+    // lists from the dictionaries
+    EXPECT_EQ(ControlOf<TComboBox>(child, "SEX")->Items(), (std::vector<std::string>{"Мужской", "Женский"}));
+    EXPECT_EQ(ControlOf<TComboBox>(child, "SEX")->ItemIndex(), -1);
+    EXPECT_EQ(ControlOf<TDBLookupComboBox>(child, "A_STATUS_CODE")->ItemCount(), 3);
+    EXPECT_EQ(ControlOf<TDBLookupComboBox>(child, "ST_GROUP_ID")->ItemCount(), 2);
+    EXPECT_EQ(ControlOf<TCheckListBox>(child, "clProducts")->ItemCount(), 2);
+    // new edits are empty, and take the form's texts
+    EXPECT_EQ(ControlOf<TEdit>(child, "LASTNAME")->Text(), "");
+    EXPECT_EQ(ControlOf<TEdit>(child, "ADDR_COUNTRY_REG")->Text(), "Россия");
+    EXPECT_EQ(ControlOf<TMaskEdit>(child, "BIRTHDAY")->Text(), "  .  .    ");
+    // the new record's table has every column once, the date columns among them
+    TSQLiteQuery columns(nullptr);
+    columns.SetConnection(dmLorSQLite->Connection());
+    columns.SetCommandText("SELECT * FROM tmp_new_record");
+    columns.Open();
+    EXPECT_EQ(columns.FieldCount(), 85);
+    EXPECT_NE(MainForm->QuestionnaireSelectList().find("TO_CHAR(CREATED_ON,'DD.MM.YYYY') AS CREATED_ON "),
+              std::string::npos);
+
+    // "Создать" again shows the same window
+    MainForm->FileNew1->Execute();
+    EXPECT_EQ(MainForm->MDIChildCount(), 1);
+}
+
+TEST_F(Questionnaires, WithoutTheDictionariesNoWindowIsMade)
+{
+    fmUserLogin->dsTreeLookup->SetDataSet(nullptr);
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    EXPECT_EQ(MainForm->MDIChildCount(), 0);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Ошибка обмена с базой данных: Отсутствует связь с базой данных."}));
+}
+
+TEST_F(Questionnaires, AWindowThatCannotBeBuiltIsFreedAndTheReasonShown)
+{
+    struct Case {
+        const char* form;
+        const char* seen;
+    } cases[] = {
+        {"<f Name=\"Плохая\"><edit Name=\"a\"/><page Caption=\"p\"><box Name=\"a\"/></page></f>", "\"a\""},
+        {"<f Name=\"Плохая\"><radio Name=\"r\" Caption=\"x\"/></f>", "Columns"},
+        {"<f Name=\"Плохая\"><edit Name=\"a\"></f>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        boxes.Boxes.clear();
+        WriteWholeFile(program + "bad.xml", c.form);
+        ChooseForm("bad.xml", "Плохая");
+        MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+        EXPECT_EQ(MainForm->MDIChildCount(), 0);
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_EQ(boxes.Boxes[0].caption, "Открытие анкеты");
+        EXPECT_NE(boxes.Boxes[0].text.find(program + "bad.xml"), std::string::npos) << boxes.Boxes[0].text;
+        EXPECT_NE(boxes.Boxes[0].text.find(c.seen), std::string::npos) << boxes.Boxes[0].text;
+    }
+}
+
+TEST_F(Questionnaires, TheSelectListReadsEveryDateColumnAsText)
+{
+    struct Case {
+        const char* columns;
+        const char* dates;
+        const char* list;
+    } cases[] = {
+        {"A ,BIRTHDAY ,C ", "BIRTHDAY ", "A ,TO_CHAR(BIRTHDAY,'DD.MM.YYYY') AS BIRTHDAY ,C "},
+        {"ACTIVE_DATE ,B ", "ACTIVE_DATE ", "TO_CHAR(ACTIVE_DATE,'DD.MM.YYYY') AS ACTIVE_DATE ,B "},
+        {"A ,B ", "", "A ,B "},
+        {"A ,BIRTHDAY ", "birthday ,A ", "TO_CHAR(A,'DD.MM.YYYY') AS A ,TO_CHAR(BIRTHDAY,'DD.MM.YYYY') AS BIRTHDAY "},
+    };
+    for (const Case& c : cases) {
+        AnketaColumns = c.columns;
+        AnketaDateColumns = c.dates;
+        EXPECT_EQ(MainForm->QuestionnaireSelectList(), c.list) << c.columns;
+    }
+    ResetAnketaColumns();
+    const std::string list = MainForm->QuestionnaireSelectList();
+    EXPECT_EQ(list.rfind("ANKETA_ID ,A_STATUS_CODE ,LASTNAME ,", 0), 0u);
+    EXPECT_EQ(list.substr(list.size() - 5), ",INN ");
+    size_t conversions = 0;
+    for (size_t at = list.find("TO_CHAR("); at != std::string::npos; at = list.find("TO_CHAR(", at + 1))
+        ++conversions;
+    EXPECT_EQ(conversions, 7u);
+}
+
+TEST_F(Questionnaires, TheKeyIsTheNumberAfterIdInTheTitle)
+{
+    struct Case {
+        const char* title;
+        bool found;
+        int64_t key;
+    } cases[] = {
+        {"Иванов Пётр Сергеевич (ID:57)", true, 57},
+        {"Большой (ID:9999999999)", true, 9999999999LL},
+        {"Длинный (ID:12345678901)", true, 1234567890LL},
+        {"Ноль (ID:0)", true, 0},
+        {"ab123", true, 123},
+        {"Без ключа (ID:abc)", false, 0},
+        {"Без ключа (ID:)", false, 0},
+        {"Новая анкета", false, 0},
+        {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t key = -1;
+        EXPECT_EQ(QuestionnaireKey(c.title, key), c.found) << c.title;
+        if (c.found) {
+            EXPECT_EQ(key, c.key) << c.title;
+        }
+    }
+}
+
+TEST_F(Questionnaires, ATitleIsMadeOfTheNamesAndTheKey)
+{
+    TSQLiteConnection& db = *dmLorSQLite->Connection();
+    db.ExecuteDirect("DROP TABLE IF EXISTS tmp_title; CREATE TABLE tmp_title (ANKETA_ID, LASTNAME, FIRSTNAME, MIDNAME);"
+                     "INSERT INTO tmp_title VALUES (1001, 'Иванов', 'Пётр', 'Сергеевич'), (1004, 'Ли', 'Вэй', NULL)");
+    TSQLiteQuery q(nullptr);
+    q.SetConnection(&db);
+    q.SetCachedResultSet(true);
+    q.SetCommandText("SELECT * FROM tmp_title ORDER BY ANKETA_ID");
+    q.Open();
+    EXPECT_EQ(QuestionnaireTitle(&q), "Иванов Пётр Сергеевич (ID:1001)");
+    q.Next();
+    EXPECT_EQ(QuestionnaireTitle(&q), "Ли Вэй  (ID:1004)");
+}
+
+TEST_F(Questionnaires, PicturesUpToTheChosenSizeAreAccepted)
+{
+    struct Case {
+        const char* chosen; // null: no size chosen
+        int64_t size;
+        bool accepted;
+    } cases[] = {{"100000", 100000, true}, {"100000", 100001, false}, {"20000", 20000, true},
+                 {"20000", 20001, false}, {nullptr, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        boxes.Boxes.clear();
+        fmSettings->cbImageSize->SetItemIndex(c.chosen ? fmSettings->cbImageSize->IndexOf(c.chosen) : -1);
+        EXPECT_EQ(GetImageSizeLimit(), c.chosen ? std::stoi(c.chosen) : 0);
+        TMemoryStream stream;
+        stream.SetSize(c.size);
+        EXPECT_EQ(CheckImageStreamSize(&stream), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(boxes.Boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_EQ(boxes.Boxes[0].text, "Превышен максимальный размер изображения.\nТекущий максимально допустимый "
+                                           "размер " + std::string(c.chosen ? c.chosen : "0") + " байт.");
+            EXPECT_EQ(boxes.Boxes[0].caption, "Проверка ограничений");
+            EXPECT_EQ(boxes.Boxes[0].flags & MB_ICONINFORMATION, unsigned(MB_ICONINFORMATION));
+        }
+    }
+}
+
+TEST_F(Questionnaires, PrintTemplatesReadTheTextsOfTheQuestionnaireBeingPrinted)
+{
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    TMDIChild* child = Child();
+    EXPECT_EQ(QuestionnaireFieldValue("LASTNAME"), "LASTNAME"); // nothing printed yet
+    PrintingChild = child;
+    ControlOf<TEdit>(child, "LASTNAME")->SetText("Петров");
+    ControlOf<TComboBox>(child, "SEX")->SetItemIndex(1);
+    struct Case {
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"LASTNAME", "Петров"}, {"FIRSTNAME", " "}, {"SEX", "Женский"}, {"MOBILE_OPERATOR", " "},
+        {"BIRTHDAY", "  .  .    "}, {"ANKETA_ID", " "}, {"CAMPUS_CARD_NUMBER", "CAMPUS_CARD_NUMBER"},
+        {"ST_GROUP_ID", "ST_GROUP_ID"}, {"rgFactAddress", "rgFactAddress"}, {"NO_SUCH", "NO_SUCH"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QuestionnaireFieldValue(c.name), c.value) << c.name;
+    EXPECT_EQ(IndirectFieldValue("Любое"), "Любое");
+}
+
+TEST_F(Questionnaires, CtrlTabStepsThroughTheVisiblePagesOfTheActiveWindow)
+{
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    TMDIChild* child = Child();
+    TPageControl* pages = child->Anketa->pcPages;
+    pages->Pages(2)->SetTabVisible(false);
+    QApplication::setActiveWindow(MainForm->Widget());
+    child->Show();
+    ASSERT_TRUE(child->IsActiveChild());
+    ControlOf<TEdit>(child, "LASTNAME")->SetFocus();
+    const int last = pages->PageCount() - 1;
+    struct Step {
+        bool back;
+        int page;
+    } steps[] = {{false, 1}, {false, 3}, {true, 1}, {true, 0}, {true, last}, {false, 0}};
+    for (const Step& s : steps) {
+        CtrlTab(s.back);
+        EXPECT_EQ(pages->ActivePageIndex(), s.page);
+        if (QApplication::focusWidget() == nullptr)
+            child->Anketa->pcPages->SetFocus();
+    }
+
+    // While a modal window is open the key is not the questionnaire's.
+    TForm modal(Application);
+    modal.SetBounds(100, 100, 200, 100);
+    auto* inModal = new TEdit(&modal);
+    inModal->SetParent(&modal);
+    QTimer::singleShot(0, [&] {
+        QApplication::setActiveWindow(modal.Widget());
+        inModal->SetFocus();
+        CtrlTab();
+        modal.SetModalResult(mrOk);
+    });
+    QTimer bound; // never lets the test wait for good
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] { modal.SetModalResult(mrCancel); });
+    bound.start(5000);
+    EXPECT_EQ(modal.ShowModal(), mrOk);
+    EXPECT_EQ(pages->ActivePageIndex(), 0);
+
+    // Nor is it in a window that is not the active one.
+    auto* other = new TMDIChild(Application);
+    other->SetCaption("Другое окно");
+    other->Anketa->LoadForm(program + "anketa.xml");
+    QApplication::setActiveWindow(MainForm->Widget());
+    ASSERT_TRUE(other->IsActiveChild());
+    ControlOf<TEdit>(other, "LASTNAME")->SetFocus();
+    CtrlTab();
+    EXPECT_EQ(pages->ActivePageIndex(), 0);
+    EXPECT_EQ(other->Anketa->pcPages->ActivePageIndex(), 1);
+}
+
+TEST_F(Questionnaires, WindowsShareTheirSizeAndFreeThemselvesWhenClosed)
+{
+    ApplicationStore->WriteInteger("Child_Width", 0);
+    ApplicationStore->WriteInteger("Child_Height", 0);
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    QWidget* sub = Child()->Widget()->parentWidget();
+    EXPECT_EQ(sub->pos(), QPoint(0, 0));
+    EXPECT_EQ(sub->size(), QSize(735, 560));
+    sub->resize(800, 600);
+    Child()->Button2->Click();
+    EXPECT_TRUE(Child()->Closing());
+    // freed from the event loop, once the close has ended
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    ASSERT_TRUE(RunUntil([] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return MainForm->MDIChildCount() == 0;
+    }, 5000));
+    EXPECT_EQ(ApplicationStore->ReadInteger("Child_Width"), 800);
+    EXPECT_EQ(ApplicationStore->ReadInteger("Child_Height"), 600);
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    EXPECT_EQ(Child()->Widget()->parentWidget()->size(), QSize(800, 600));
+}
+
+TEST_F(SavedQuestionnaires, ASavedQuestionnaireOpensWithItsValues)
+{
+    const std::string title = "Иванов Пётр Сергеевич (ID:1001)";
+    ASSERT_TRUE(OpenAndWait(title));
+    ASSERT_EQ(MainForm->MDIChildCount(), 1) << ::testing::PrintToString(Boxes());
+    EXPECT_TRUE(boxes.Boxes.empty()) << ::testing::PrintToString(Boxes());
+    TMDIChild* child = Child();
+    EXPECT_EQ(child->Caption(), title);
+    EXPECT_FALSE(child->Anketa->NewRecord);
+    struct Case {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"LASTNAME", "Иванов"}, {"FIRSTNAME", "Пётр"}, {"MIDNAME", "Сергеевич"}, {"BIRTHDAY", "14.03.2004"},
+        {"SEX", "Мужской"}, {"NATIONALITY", "Российская Федерация"}, {"DOC_WHEN", "02.04.2018"},
+        {"SNILS", "112-233-445 95"}, {"ST_GROUP_ID", "МТ-101"}, {"A_STATUS_CODE", "Новая"},
+        {"ANKETA_ID", "1001"}, {"CREATED_ON", "26.08.2024"}, {"ENROLMENT_DATE", "01.09.2022"},
+        {"ADDR_COUNTRY_REG", "Россия"},
+    };
+    TXmlFormDesigner* d = child->Anketa->Designer.get();
+    for (const Case& c : cases) {
+        std::string text;
+        d->AccessControlValue(child->Anketa->FindControl(c.name), text, vaRead);
+        EXPECT_EQ(text, c.shown) << c.name;
+    }
+    auto* memo = ControlOf<TDBMemo>(child, "ADDRESS_REG");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->Text().rfind("643,,300041,", 0), 0u) << memo->Text();
+    EXPECT_TRUE(MainForm->StatusBar->AutoHint);
+
+    // The same questionnaire under another title is the window already open.
+    MainForm->OpenByKey("Другой заголовок (ID:1001)");
+    EXPECT_EQ(MainForm->OpenThread, nullptr);
+    ASSERT_TRUE(OpenAndWait(title));
+    EXPECT_EQ(MainForm->MDIChildCount(), 1);
+}
+
+TEST_F(SavedQuestionnaires, ASecondOpenWhileOneRunsIsRefused)
+{
+    MainForm->OpenQuestionnaire("Смирнова Анна Викторовна (ID:1002)");
+    ASSERT_NE(MainForm->OpenThread, nullptr);
+    UpdateAllActions();
+    EXPECT_FALSE(MainForm->FileNew1->Enabled());
+    EXPECT_FALSE(MainForm->aSetting->Enabled());
+    OpenSavedQuestionnaire("Кузнецов Дмитрий Александрович (ID:1003)");
+    ASSERT_TRUE(RunUntil([] { return MainForm->OpenThread == nullptr; }));
+    EXPECT_EQ(MainForm->MDIChildCount(), 1);
+    EXPECT_EQ(Child()->Caption(), "Смирнова Анна Викторовна (ID:1002)");
+    ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Boxes());
+    EXPECT_NE(boxes.Boxes[0].text.find("Дождитесь"), std::string::npos);
+    UpdateAllActions();
+    EXPECT_TRUE(MainForm->FileNew1->Enabled());
+}
+
+TEST_F(SavedQuestionnaires, KeysThatOpenNothingSaySo)
+{
+    struct Case {
+        const char* title;
+        const char* seen;
+    } cases[] = {
+        {"Никого (ID:5)", "Анкета с номером 5 не найдена"},
+        {"Без номера", "нет номера анкеты"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        boxes.Boxes.clear();
+        ASSERT_TRUE(OpenAndWait(c.title));
+        EXPECT_EQ(MainForm->MDIChildCount(), 0);
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Boxes());
+        EXPECT_NE(boxes.Boxes[0].text.find(c.seen), std::string::npos) << boxes.Boxes[0].text;
+    }
+}
+
+TEST_F(SavedQuestionnaires, AFailedLoadIsReportedAndMakesNoWindow)
+{
+    fmSettings->lePort->SetText("1");
+    ASSERT_TRUE(OpenAndWait("Иванов Пётр Сергеевич (ID:1001)"));
+    EXPECT_EQ(MainForm->MDIChildCount(), 0);
+    EXPECT_FALSE(boxes.Boxes.empty());
+    UpdateAllActions();
+    EXPECT_TRUE(MainForm->FileNew1->Enabled());
+    EXPECT_TRUE(MainForm->StatusBar->AutoHint);
+}
