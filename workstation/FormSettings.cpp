@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "Pictures.h"
 #include "SysUtils.h"
 #include "classApplicationStore.h"
 #include "classFormFiles.h"
@@ -13,25 +14,6 @@ const char* const DefaultServerAddress = PELORIN_DEFAULT_SERVER;
 
 namespace {
 
-constexpr TColor clPurple = 0x800080;
-
-QImage DrawHelpIcon()
-{
-    QImage image(16, 16, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x1F, 0x4E, 0x8C));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(1, 1, 14, 14));
-    p.setPen(Qt::white);
-    QFont f("DejaVu Sans");
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, "?");
-    return image;
-}
 
 TLabeledEdit* MakeEdit(TfmSettings* form, TWinControl* parent, const char* name, const char* caption, int left,
                        int top, int width, const std::string& text)
@@ -151,7 +133,7 @@ TfmSettings::TfmSettings(TComponent* owner) : TfmSettings_Template(owner)
     Image2->SetName("Image2");
     Image2->SetParent(this);
     Image2->SetBounds(ClientWidth() - 88, ClientHeight() - 28, 16, 16);
-    Image2->SetPicture(DrawHelpIcon());
+    Image2->SetPicture(DrawHelpIcon(16));
     Image2->SetCursor(crHandPoint);
     lbHelp = MakeLabel(this, "lbHelp", "Справка", ClientWidth() - 68, ClientHeight() - 28, 60);
     TFont link = lbHelp->Font();
@@ -222,19 +204,9 @@ void TfmSettings::CancelBtnClick(TObject*)
 
 void TfmSettings::lbHelpClick(TObject*) { Application->HelpContext(70); }
 
-void TfmSettings::lbHelpMouseEnter(TObject*)
-{
-    TFont f = lbHelp->Font();
-    f.Color = clPurple;
-    lbHelp->SetFont(f);
-}
+void TfmSettings::lbHelpMouseEnter(TObject*) { SetLinkColour(lbHelp, true); }
 
-void TfmSettings::lbHelpMouseLeave(TObject*)
-{
-    TFont f = lbHelp->Font();
-    f.Color = clBlue;
-    lbHelp->SetFont(f);
-}
+void TfmSettings::lbHelpMouseLeave(TObject*) { SetLinkColour(lbHelp, false); }
 
 void TfmSettings::cbAnketaFormDrawItem(TComboBox* control, int index, std::string& shown)
 {

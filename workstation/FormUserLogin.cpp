@@ -12,6 +12,7 @@
 #include "ThreadHttp.h"
 #include "classApplicationStore.h"
 #include "classLogger.h"
+#include "Pictures.h"
 #include "main.h"
 
 TfmUserLogin* fmUserLogin = nullptr;
@@ -21,8 +22,6 @@ const std::string TreeDictionaryColumns = "LEVEL ,TDICTIONARY_ID ,PARENT_ID ,PRO
 const std::string ProductDictionaryColumns = "PDICT_ID ,PDICT_TYPE ,FIELD_NAME ,COMMENTT";
 
 namespace {
-
-constexpr TColor clPurple = 0x800080;
 
 QImage DrawEmblem()
 {
@@ -44,23 +43,6 @@ QImage DrawEmblem()
     return image;
 }
 
-QImage DrawHelpIcon()
-{
-    QImage image(17, 17, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0x1F, 0x4E, 0x8C));
-    p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(1, 1, 15, 15));
-    p.setPen(Qt::white);
-    QFont f("DejaVu Sans");
-    f.setPixelSize(11);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 17, 17), Qt::AlignCenter, "?");
-    return image;
-}
 
 } // namespace
 
@@ -142,7 +124,7 @@ TfmUserLogin::TfmUserLogin(TComponent* owner) : TForm(owner)
     Image2->SetName("Image2");
     Image2->SetParent(this);
     Image2->SetBounds(88, 78, 17, 17);
-    Image2->SetPicture(DrawHelpIcon());
+    Image2->SetPicture(DrawHelpIcon(17));
     Image2->SetCursor(crHandPoint);
     lbHelp = makeLabel("lbHelp", "Справка", 78);
     lbHelp->SetLeft(110);
@@ -243,19 +225,9 @@ void TfmUserLogin::edNameKeyDown(TObject* sender, int& key, unsigned)
 
 void TfmUserLogin::lbHelpClick(TObject*) { Application->HelpContext(0); }
 
-void TfmUserLogin::lbHelpMouseEnter(TObject*)
-{
-    TFont f = lbHelp->Font();
-    f.Color = clPurple;
-    lbHelp->SetFont(f);
-}
+void TfmUserLogin::lbHelpMouseEnter(TObject*) { SetLinkColour(lbHelp, true); }
 
-void TfmUserLogin::lbHelpMouseLeave(TObject*)
-{
-    TFont f = lbHelp->Font();
-    f.Color = clBlue;
-    lbHelp->SetFont(f);
-}
+void TfmUserLogin::lbHelpMouseLeave(TObject*) { SetLinkColour(lbHelp, false); }
 
 void TfmUserLogin::StartLoad(const std::string& table, const std::string& select,
                              void (TfmUserLogin::*done)(TObject*))
