@@ -72,13 +72,11 @@ std::string CheckedKeys(TCheckListBox* list)
 
 bool TNameLess::operator()(const std::string& a, const std::string& b) const
 {
+    auto fold = [](char c) { return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); };
     const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int x = std::tolower(static_cast<unsigned char>(a[i]));
-        const int y = std::tolower(static_cast<unsigned char>(b[i]));
-        if (x != y)
-            return x < y;
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return fold(a[i]) < fold(b[i]);
     return a.size() < b.size();
 }
 
@@ -355,7 +353,12 @@ int TXmlFormDesigner::TextWidth(const std::string& text)
 {
     if (TextWidthForTests)
         return TextWidthForTests(text);
-    return Frame ? ::TextWidth(Frame->Font(), text) : 0;
+    if (!Frame)
+        return 0;
+    auto [at, added] = widths_.try_emplace(text, 0);
+    if (added)
+        at->second = ::TextWidth(Frame->Font(), text);
+    return at->second;
 }
 
 // --- the registry ----------------------------------------------------------------------

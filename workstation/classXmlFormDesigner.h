@@ -120,6 +120,7 @@ public:
 
 private:
     void Open(const std::string& fileName, bool questionnaire);
+    std::map<std::string, int> widths_; // the frame's font never changes
     IXMLNode* Root() const;
     void ExtendFrom(IXMLNode* element, std::vector<std::string>& columns, std::vector<std::string>& dateColumns);
     std::string fileName_;

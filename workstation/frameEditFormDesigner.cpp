@@ -86,9 +86,8 @@ std::string CheckListItemKey(const std::string& item) { return TextBetweenParens
 
 TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
 {
-    SetName("Anketa");
     pcPages = new TPageControl(this);
-    pcPages->SetName("pcPages");
+    NameComponent(pcPages, "pcPages");
     pcPages->SetParent(this);
     pcPages->SetAlign(alClient);
     pcPages->MultiLine = true;
@@ -96,7 +95,7 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     pcPages->Hide();
     auto source = [this](const char* name) {
         auto* s = new TDataSource(this);
-        s->SetName(name);
+        NameComponent(s, name);
         return s;
     };
     dsFrame = source("dsFrame");
@@ -106,17 +105,17 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     dsLookup = source("dsLookup");
     dsTreeLookup = source("dsTreeLookup");
     appEvents = new TApplicationEvents(this);
-    appEvents->SetName("appEvents");
+    NameComponent(appEvents, "appEvents");
 
     // The picture menus of image controls; what their items do comes with the pictures.
     auto menu = [this](const char* name) {
         auto* m = new TPopupMenu(this);
-        m->SetName(name);
+        NameComponent(m, name);
         return m;
     };
     auto item = [this](TPopupMenu* into, const char* name, const char* caption, const char* hint) {
         auto* i = new TMenuItem(this);
-        i->SetName(name);
+        NameComponent(i, name);
         i->SetCaption(caption);
         i->SetHint(hint);
         into->Add(i);
@@ -166,7 +165,41 @@ TfrEditFormDesigner::~TfrEditFormDesigner()
         delete Components(ComponentCount() - 1);
 }
 
-TComponent* TfrEditFormDesigner::FindControl(const std::string& name) const { return FindComponent(name); }
+std::string TfrEditFormDesigner::NameKey(const std::string& name)
+{
+    std::string key = name;
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return AnsiLowerCase(name);
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + ('a' - 'A'));
+    }
+    return key;
+}
+
+void TfrEditFormDesigner::NameComponent(TComponent* component, const std::string& name)
+{
+    component->SetName(name);
+    if (!name.empty() && names_.emplace(NameKey(name), component).second)
+        named_.insert(component);
+}
+
+TComponent* TfrEditFormDesigner::FindControl(const std::string& name) const
+{
+    // A form names a control at every size, rule and jump: the frame keeps its names at hand.
+    auto at = names_.find(NameKey(name));
+    return at != names_.end() && SameText(at->second->Name(), name) ? at->second : nullptr;
+}
+
+void TfrEditFormDesigner::Notification(TComponent* component, TOperation operation)
+{
+    TFrame::Notification(component, operation);
+    if (operation != opRemove || !named_.erase(component))
+        return;
+    auto at = names_.find(NameKey(component->Name()));
+    if (at != names_.end() && at->second == component)
+        names_.erase(at);
+}
 
 // --- loading --------------------------------------------------------------------------
 
@@ -453,6 +486,12 @@ std::string TfrEditFormDesigner::GetControlName()
 
 // --- creators --------------------------------------------------------------------------------
 
+namespace {
+template <class T> T* MakeControl(TComponent* owner) { return new T(owner); }
+// A box of the form only offers its items.
+template <> TComboBox* MakeControl<TComboBox>(TComponent* owner) { return new TComboBox(owner, csDropDownList); }
+}
+
 // Finds the control of the current element, or makes it: placed, named, given the kind's
 // attributes and its hint. A name taken by another kind of component gives no control.
 template <class T, class Apply> T* TfrEditFormDesigner::Create(int width, int height, Apply apply)
@@ -460,10 +499,10 @@ template <class T, class Apply> T* TfrEditFormDesigner::Create(int width, int he
     const std::string name = GetControlName();
     if (TComponent* existing = FindControl(name))
         return dynamic_cast<T*>(existing);
-    auto* control = new T(this);
+    auto* control = MakeControl<T>(this);
     control->SetBounds(0, 0, width, height);
     PlaceControl(control);
-    control->SetName(name);
+    NameComponent(control, name);
     apply(control);
     const std::string hint = GetNodeAttribute(CurrentNode, "Hint");
     control->SetHint(hint.empty() ? LastCaption : hint);
@@ -485,7 +524,8 @@ TLabel* TfrEditFormDesigner::BuildLabel()
         if (alignment >= taLeftJustify && alignment <= taCenter)
             label->SetAlignment(TAlignment(alignment));
         label->SetShowHint(false);
-        TFont font = label->Font();
+        const TFont before = label->Font();
+        TFont font = before;
         if (HasNodeAttribute(CurrentNode, "Color") || HasNodeAttribute(CurrentNode, "FontColor")) {
             label->SetTransparent(false);
             SetControlColor(label, GetColorAttribute(ControlColor(label), "Color"));
@@ -502,11 +542,16 @@ TLabel* TfrEditFormDesigner::BuildLabel()
             else if (style == "StrikeOut")
                 font.Style |= fsStrikeOut;
         }
-        label->SetFont(font);
+        const bool ownFont = font.Style != before.Style || font.Color != before.Color || font.Height != before.Height;
+        if (ownFont)
+            label->SetFont(font);
         if (Busy && RecordHasDataSet(dsFrame) && HasNodeAttribute(CurrentNode, "DBField"))
             label->SetCaption(GetFieldText(GetNodeAttribute(CurrentNode, "DBField")));
-        // The label is as wide as its text, as the original sizes it.
-        label->SetWidth(std::max(1, ::TextWidth(label->Font(), label->Caption()) + 2));
+        // The label is as wide as its text, as the original sizes it; in the frame's font the
+        // designer measures it (and remembers the width).
+        const int width = ownFont || !Designer ? ::TextWidth(label->Font(), label->Caption())
+                                               : Designer->TextWidth(label->Caption());
+        label->SetWidth(std::max(1, width + 2));
     });
 }
 
@@ -643,8 +688,7 @@ TComboBox* TfrEditFormDesigner::BuildBox()
         std::vector<std::string> items = box->Items();
         FillItems(GetNodeAttribute(CurrentNode, "List"), GetNodeAttribute(CurrentNode, "SqlList"), items);
         if (box->ItemCount() == 0)
-            for (const std::string& item : items)
-                box->AddItem(item);
+            box->SetItems(items);
         if (RecordHasDataSet(dsFrame) && HasNodeAttribute(CurrentNode, "DBField"))
             SetControlValue(box, GetFieldText(GetNodeAttribute(CurrentNode, "DBField")));
         if (box->ItemIndex() < 0 && HasNodeAttribute(CurrentNode, "Index"))
@@ -722,7 +766,7 @@ TButton* TfrEditFormDesigner::BuildButton()
     if (!created)
         return button;
     button->SetBounds(button->Left(), button->Top(), 75, 25);
-    button->SetName(GetControlName());
+    NameComponent(button, GetControlName());
     button->SetCaption(GetNodeAttribute(CurrentNode, "Caption"));
     if (GetNodeAttribute(CurrentNode, "TabStop") == "false")
         button->SetTabStop(false);
@@ -790,7 +834,7 @@ TTabSheet* TfrEditFormDesigner::AddPage(const std::string& caption)
     auto* sheet = new TTabSheet(this);
     sheet->SetPageControl(pcPages);
     sheet->SetCaption(caption);
-    sheet->SetName("TabSheet" + IntToStr(pcPages->PageCount()));
+    NameComponent(sheet, "TabSheet" + IntToStr(pcPages->PageCount()));
     sheet->SetTabStop(false);
     pcPages->Show();
     pcPages->SetTabStop(false);
@@ -840,7 +884,7 @@ TButton* TfrEditFormDesigner::EllipsisButton(TEdit* edit)
     bool created = false;
     TButton* button = FindOrCreateButton("EB_" + edit->Name(), created);
     if (created) {
-        button->SetName("EB_" + edit->Name());
+        NameComponent(button, "EB_" + edit->Name());
         button->SetCaption("...");
         button->OnClick = [this](TObject* s) { EllipsisButtonClick(s); };
     }

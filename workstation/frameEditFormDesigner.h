@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -148,10 +150,18 @@ public:
     void EllipsisButtonClick(TObject* sender);
     void BoxKeyDown(TObject* sender, int& key, unsigned shift);
 
-    // The frame's own component of that name; null when none.
+    // The frame's own component of that name (named by the frame); null when none.
     TComponent* FindControl(const std::string& name) const;
 
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
 private:
+    // Names a component of the frame and keeps it where FindControl finds it at once.
+    void NameComponent(TComponent* component, const std::string& name);
+    static std::string NameKey(const std::string& name);
+    std::unordered_map<std::string, TComponent*> names_;
+    std::unordered_set<TComponent*> named_;
     TButton* EllipsisButton(TEdit* edit);
     void FillItems(const std::string& list, const std::string& sql, std::vector<std::string>& items);
     void RunBoxEvents(TWinControl* control);

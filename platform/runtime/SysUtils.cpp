@@ -206,8 +206,9 @@ bool SameText(std::string_view a, std::string_view b)
     if (ascii(a) && ascii(b)) {
         if (a.size() != b.size())
             return false;
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; };
         for (size_t i = 0; i < a.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            if (fold(a[i]) != fold(b[i]))
                 return false;
         return true;
     }

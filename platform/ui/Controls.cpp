@@ -172,8 +172,13 @@ void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     if (QWidget* w = Widget()) {
-        w->move(left, top);
-        w->resize(std::max(0, width), std::max(0, height));
+        if (w->isWindow()) {
+            // A window's position is that of its frame.
+            w->move(left, top);
+            w->resize(std::max(0, width), std::max(0, height));
+        } else {
+            w->setGeometry(left, top, std::max(0, width), std::max(0, height));
+        }
     }
     // A hidden widget gets its resize event only when shown; lay out now.
     if (auto* self = dynamic_cast<TWinControl*>(this))
@@ -257,8 +262,10 @@ void TControl::SetHint(const std::string& hint)
 void TControl::SetShowHint(bool show)
 {
     showHint_ = show;
-    if (QWidget* w = Widget())
-        w->setToolTip(show ? QString::fromStdString(hint_.substr(0, hint_.find('|'))) : QString());
+    QWidget* w = Widget();
+    const QString tip = show ? QString::fromStdString(hint_.substr(0, hint_.find('|'))) : QString();
+    if (w && w->toolTip() != tip)
+        w->setToolTip(tip);
 }
 
 void TControl::Repaint()

@@ -103,10 +103,12 @@ TEdit::TEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit) {}
 
 // --- combo box ----------------------------------------------------------------
 
-TComboBox::TComboBox(TComponent* owner) : TWinControl(owner, new QComboBox)
+TComboBox::TComboBox(TComponent* owner) : TComboBox(owner, csDropDown) {}
+
+TComboBox::TComboBox(TComponent* owner, TComboBoxStyle style) : TWinControl(owner, new QComboBox), style_(style)
 {
     QComboBox* c = Combo(Widget());
-    c->setEditable(true);
+    c->setEditable(!LimitedToItems());
     c->setInsertPolicy(QComboBox::NoInsert);
     auto changed = [this] {
         if (!filling_)
@@ -163,6 +165,19 @@ void TComboBox::AddItem(const std::string& text)
     Refill();
     if (chosen >= 0)
         SetItemIndex(IndexOf(chosenText));
+}
+
+void TComboBox::SetItems(const std::vector<std::string>& items)
+{
+    std::string text = LimitedToItems() ? "" : Text();
+    items_ = items;
+    if (sorted_)
+        std::stable_sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
+            return Q(a).compare(Q(b), Qt::CaseInsensitive) < 0;
+        });
+    Refill();
+    if (!LimitedToItems())
+        SetText(text);
 }
 
 void TComboBox::ClearItems()

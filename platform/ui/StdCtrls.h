@@ -54,6 +54,8 @@ class TComboBox : public TWinControl {
     PLATFORM_CLASS(TComboBox)
 public:
     explicit TComboBox(TComponent* owner);
+    // Made in its style at once: a list-only box never makes the editor it would throw away.
+    TComboBox(TComponent* owner, TComboBoxStyle style);
 
     TComboBoxStyle Style() const { return style_; }
     void SetStyle(TComboBoxStyle style);
@@ -66,6 +68,8 @@ public:
     const std::vector<std::string>& Items() const { return items_; }
     std::string Item(int index) const;
     void AddItem(const std::string& text);
+    // All the items at once, in place of those there were.
+    void SetItems(const std::vector<std::string>& items);
     void ClearItems();
     int IndexOf(const std::string& text) const;
 

@@ -302,7 +302,7 @@ TEST_F(Frame, ControlsWithoutAHintTakeTheCaptionBeforeThem)
     ASSERT_NE(label, nullptr);
     EXPECT_FALSE(label->ShowHint());
     EXPECT_EQ(label->Alignment(), taRightJustify);
-    EXPECT_EQ(label->Width(), TextWidth(label->Font(), "Фамилия") + 2);
+    EXPECT_EQ(label->Width(), 70 + 2); // measured in the frame's font: ten a character here
 }
 
 TEST_F(Frame, ControlsBeforeTheFirstPageStandOnTheFrame)
