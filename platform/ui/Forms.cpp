@@ -76,6 +76,13 @@ TForm::~TForm()
         Application->FormDestroyed(this);
 }
 
+void TForm::CaptionChanged()
+{
+    Widget()->setWindowTitle(QString::fromStdString(Caption()));
+    if (subWindow_)
+        subWindow_->setWindowTitle(QString::fromStdString(Caption()));
+}
+
 void TForm::SetBorderStyle(TFormBorderStyle style)
 {
     borderStyle_ = style;
@@ -113,6 +120,7 @@ void TForm::SetFormStyle(TFormStyle style)
         if (!frame || !frame->mdiArea_)
             throw Exception("Cannot create form. No MDI forms are currently active");
         subWindow_ = frame->mdiArea_->addSubWindow(Widget());
+        subWindow_->setWindowTitle(QString::fromStdString(Caption()));
         subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
         subWindow_->hide();
         return;

@@ -72,6 +72,7 @@ public:
     bool CloseFromWindow();
 
 protected:
+    void CaptionChanged() override;
     virtual void DoShow();
     virtual void DoClose(TCloseAction& action);
     bool CloseQuery();

@@ -159,3 +159,10 @@ TEST(MessageBoxes, TheRecorderAnswersAsTold)
     EXPECT_EQ(boxes.Boxes[0].caption, "Вопрос");
     EXPECT_EQ(boxes.Boxes[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
 }
+
+TEST(Form, TheCaptionIsTheWindowTitle)
+{
+    TForm f(Application);
+    f.SetCaption("Авторизация доступа");
+    EXPECT_EQ(f.Widget()->windowTitle().toStdString(), "Авторизация доступа");
+}
