@@ -57,6 +57,10 @@ TMDIChild::TMDIChild(TComponent* owner) : TForm(owner)
                             Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     }
     HelpContext = 50;
+    // Its own font: the frame window's bold one is not the questionnaire's.
+    TFont font = Font();
+    font.Style = 0;
+    SetFont(font);
 
     ActionList1 = new TActionList(this);
     ActionList1->SetName("ActionList1");

@@ -38,6 +38,8 @@ public:
 
 protected:
     void CaptionChanged() override;
+    // The items share the group's new size out.
+    void BoundsChanged() override { Arrange(); }
 
 private:
     void Rebuild();
