@@ -83,7 +83,7 @@ protected:
         for (const char* form : {"anketa.xml", "find.xml"})
             std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/" + form, program + form);
         SetExecutablePath(program + "pelorin");
-        fmSettings->cbAnketaForm->SetItemIndex(-1);
+        fmSettings->cbAnketaForm->ClearItems();
         fmSettings->cbImageSize->SetItemIndex(fmSettings->cbImageSize->IndexOf("100000"));
         ResetAnketaColumns();
         FillDictionaries(*dmLorSQLite->Connection());
@@ -121,8 +121,9 @@ protected:
     // Chooses a form description of the program folder in the settings.
     void ChooseForm(const std::string& file, const std::string& caption)
     {
-        fmSettings->cbAnketaForm->AddItem(program + file + ";" + caption);
-        fmSettings->cbAnketaForm->SetItemIndex(fmSettings->cbAnketaForm->ItemCount() - 1);
+        const std::string item = program + file + ";" + caption;
+        fmSettings->cbAnketaForm->AddItem(item);
+        fmSettings->cbAnketaForm->SetItemIndex(fmSettings->cbAnketaForm->IndexOf(item));
     }
 
     TTestFolder root;
@@ -524,6 +525,21 @@ TEST_F(SavedQuestionnaires, KeysThatOpenNothingSaySo)
         ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Boxes());
         EXPECT_NE(boxes.Boxes[0].text.find(c.seen), std::string::npos) << boxes.Boxes[0].text;
     }
+}
+
+TEST_F(SavedQuestionnaires, ASavedQuestionnaireWhoseFormCannotBeBuiltOpensNoWindow)
+{
+    WriteWholeFile(program + "twice.xml", "<f Name=\"Плохая\"><edit DBField=\"LASTNAME\"/><edit Name=\"LASTNAME\"/></f>");
+    ChooseForm("twice.xml", "Плохая");
+    ASSERT_TRUE(OpenAndWait("Иванов Пётр Сергеевич (ID:1001)"));
+    EXPECT_EQ(MainForm->MDIChildCount(), 0);
+    ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Boxes());
+    EXPECT_EQ(boxes.Boxes[0].caption, "Открытие анкеты");
+    EXPECT_NE(boxes.Boxes[0].text.find(program + "twice.xml"), std::string::npos) << boxes.Boxes[0].text;
+    // the record's table is free for the next open
+    fmSettings->cbAnketaForm->SetItemIndex(-1);
+    ASSERT_TRUE(OpenAndWait("Иванов Пётр Сергеевич (ID:1001)"));
+    EXPECT_EQ(MainForm->MDIChildCount(), 1);
 }
 
 TEST_F(SavedQuestionnaires, AFailedLoadIsReportedAndMakesNoWindow)

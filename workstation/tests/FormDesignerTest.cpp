@@ -221,6 +221,8 @@ TEST_F(Designer, TheRegistryAnswersForEveryBuiltControl)
     EXPECT_EQ(messageOf(nullptr), "This is not control.");
     EXPECT_EQ(messageOf(frame->pcPages), "Xml node for control pcPagesnot found.");
     EXPECT_FALSE(d->SelectControl(frame->pcPages));
+    // the address dialog is made by the first rule that needs it, not by every designer
+    EXPECT_EQ(d->KladrDialog, nullptr);
 }
 
 TEST_F(Designer, TheRootTellsTheDatabaseModeAndTheRequiredMode)
