@@ -56,18 +56,6 @@ TControl* Placed(TControl* c)
     return c;
 }
 
-std::string CheckedKeys(TCheckListBox* list)
-{
-    std::string keys;
-    bool any = false;
-    for (int i = 0; i < list->ItemCount(); ++i)
-        if (list->Checked(i)) {
-            keys += (any ? "," : "") + CheckListItemKey(list->Item(i));
-            any = true;
-        }
-    return keys;
-}
-
 } // namespace
 
 bool TNameLess::operator()(const std::string& a, const std::string& b) const
@@ -544,7 +532,7 @@ bool TXmlFormDesigner::AccessControlValue(TComponent* control, std::string& text
         const std::string keys = CheckedKeys(list);
         switch (mode) {
         case vaCompare: return keys == text;
-        case vaRead: text = keys.empty() ? EmptyMarker : keys; return true;
+        case vaRead: text = AnyChecked(list) ? keys : EmptyMarker; return true;
         case vaSet: {
             for (int i = 0; i < list->ItemCount(); ++i)
                 list->SetChecked(i, false);

@@ -82,6 +82,26 @@ QString ShownItemText(const std::string& item)
 
 std::string CheckListItemKey(const std::string& item) { return TextBetweenParens('(', ')', item); }
 
+bool AnyChecked(const TCheckListBox* list)
+{
+    for (int i = 0; i < list->ItemCount(); ++i)
+        if (list->Checked(i))
+            return true;
+    return false;
+}
+
+std::string CheckedKeys(const TCheckListBox* list)
+{
+    std::string keys;
+    bool any = false;
+    for (int i = 0; i < list->ItemCount(); ++i)
+        if (list->Checked(i)) {
+            keys += (any ? "," : "") + CheckListItemKey(list->Item(i));
+            any = true;
+        }
+    return keys;
+}
+
 // --- making and freeing -------------------------------------------------------------
 
 TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
@@ -335,12 +355,10 @@ TField* RecordField(TDataSource* source, const std::string& name)
 
 std::string TfrEditFormDesigner::GetFieldText(const std::string& name)
 {
-    bool found = false;
     if (TField* f = RecordField(dsFrame, name))
         return f->DataSet()->IsEmpty() ? std::string() : f->AsString();
     if (TComponent* c = FindControl(name))
         return GetControlText(c);
-    (void)found;
     return {};
 }
 
@@ -419,16 +437,10 @@ bool TfrEditFormDesigner::AccessControlValue(TComponent* control, std::string& t
     }
     if (kind == "TCheckListBox") {
         auto* list = static_cast<TCheckListBox*>(control);
-        std::string keys;
-        bool any = false;
-        for (int i = 0; i < list->ItemCount(); ++i)
-            if (list->Checked(i)) {
-                keys += (any ? "," : "") + CheckListItemKey(list->Item(i));
-                any = true;
-            }
+        const std::string keys = CheckedKeys(list);
         if (mode == 0)
             return keys == text;
-        text = any ? keys : EmptyMarker;
+        text = AnyChecked(list) ? keys : EmptyMarker;
         return true;
     }
     return false;

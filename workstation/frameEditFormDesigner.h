@@ -171,3 +171,6 @@ private:
 
 // The key of a check list box item: the text between its brackets, or the whole text.
 std::string CheckListItemKey(const std::string& item);
+// The keys of the checked items in item order, joined by ","; empty when none is checked.
+std::string CheckedKeys(const TCheckListBox* list);
+bool AnyChecked(const TCheckListBox* list);

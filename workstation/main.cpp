@@ -424,22 +424,22 @@ void TMainForm::OpenThreadDone(TObject* sender)
             Logger->HandleException(thread, e, "", "");
         return;
     }
-    // No row: the key names no questionnaire of the server.
-    TSQLiteQuery probe(nullptr);
-    probe.SetConnection(dmLorSQLite->Connection());
-    probe.SetCommandText("SELECT 1 FROM " + thread->TableName + " LIMIT 1");
-    probe.Open();
-    if (probe.IsEmpty()) {
-        int64_t key = 0;
-        QuestionnaireKey(thread->Title, key);
-        MessageBox("Анкета с номером " + IntToStr(key) + " не найдена в базе данных.", OpenCaption,
-                   MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    probe.Close();
     const std::string formFile = fmSettings ? fmSettings->GetFormFileName() : std::string();
     TMDIChild* child = nullptr;
     try {
+        // No row: the key names no questionnaire of the server.
+        TSQLiteQuery probe(nullptr);
+        probe.SetConnection(dmLorSQLite->Connection());
+        probe.SetCommandText("SELECT 1 FROM " + thread->TableName + " LIMIT 1");
+        probe.Open();
+        if (probe.IsEmpty()) {
+            int64_t key = 0;
+            QuestionnaireKey(thread->Title, key);
+            MessageBox("Анкета с номером " + IntToStr(key) + " не найдена в базе данных.", OpenCaption,
+                       MB_OK | MB_ICONINFORMATION);
+            return;
+        }
+        probe.Close();
         child = new TMDIChild(Application);
         child->SetCaption(thread->Title);
         TfrEditFormDesigner* frame = child->Anketa;

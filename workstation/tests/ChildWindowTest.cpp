@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <map>
-#include <set>
 
 #include "../../data/tests/ServerFixture.h"
 #include "CHILDWIN.h"
