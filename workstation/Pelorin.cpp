@@ -25,6 +25,7 @@ void CreateProcessGlobals()
     // the clipboard reference, the camera library, then
     CreateApplicationStoreAndLogger();
     // and last the questionnaire column lists.
+    ResetAnketaColumns();
 }
 
 std::string CommandLineOf(int argc, char** argv)
