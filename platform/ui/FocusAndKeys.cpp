@@ -23,6 +23,15 @@ TWinControl* WinControlAt(QWidget* w)
     return nullptr;
 }
 
+// The window of the form that w stands on: an MDI child is a form of its own.
+QWidget* FormWidgetOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (dynamic_cast<TForm*>(ControlOf(p)))
+            return p;
+    return w->window();
+}
+
 class FocusAndKeyFilter : public QObject {
 public:
     FocusAndKeyFilter()
@@ -76,7 +85,7 @@ private:
     {
         if (!now)
             return;
-        QWidget* window = now->window();
+        QWidget* window = FormWidgetOf(now);
         Entered& entered = EnteredOf(window);
         TWinControl* target = WinControlAt(now);
         if (TFocusEventsOff::Active()) {
@@ -228,7 +237,7 @@ void TForm::SelectNext(TWinControl* current, bool forward)
         w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
         if (!w || w == from)
             return;
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->window() == Widget()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && Widget()->isAncestorOf(w)) {
             w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return;
         }

@@ -173,3 +173,45 @@ TEST(Focus, AnotherWindowTakingTheFocusRunsNoExitAndComingBackNoEnter)
     second.Hide();
     EXPECT_EQ(events, (std::vector<std::string>{"enter a", "enter b"}));
 }
+
+TEST(Focus, EnterMovesOnInsideAnMdiChildAndChildrenKeepTheirOwnControl)
+{
+    TForm* frame = nullptr;
+    Application->CreateForm(frame); // the main form, for the children to live in
+    frame->SetFormStyle(fsMDIForm);
+    frame->SetBounds(0, 0, 600, 400);
+    frame->Show();
+    std::vector<std::string> events;
+    auto makeChild = [&](const char* prefix) {
+        auto* child = new TForm(Application);
+        child->SetFormStyle(fsMDIChild);
+        child->SetBounds(0, 0, 300, 200);
+        std::vector<TEdit*> edits;
+        for (int i = 0; i < 2; ++i) {
+            auto* e = new TEdit(child);
+            e->SetName(std::string(prefix) + std::to_string(i));
+            e->SetParent(child);
+            e->SetBounds(10, 10 + 30 * i, 200, 22);
+            e->OnEnter = [&events, e](TObject*) { events.push_back("enter " + e->Name()); };
+            e->OnExit = [&events, e](TObject*) { events.push_back("exit " + e->Name()); };
+            edits.push_back(e);
+        }
+        child->Show();
+        return std::make_pair(child, edits);
+    };
+    auto [first, a] = makeChild("a");
+    auto [second, b] = makeChild("b");
+    QApplication::setActiveWindow(frame->Widget());
+    a[0]->SetFocus();
+    first->SelectNext(a[0], true);
+    EXPECT_TRUE(a[1]->Focused());
+    b[0]->SetFocus();
+    a[1]->SetFocus();
+    // Showing a child gives its first control the focus; going from one child to the other
+    // and back runs nothing, as each child keeps its own control.
+    EXPECT_EQ(events, (std::vector<std::string>{"enter b0", "enter a0", "exit a0", "enter a1"}));
+    delete first;
+    delete second;
+    delete frame;
+    EXPECT_EQ(Application->MainForm(), nullptr);
+}
