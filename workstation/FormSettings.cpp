@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "Pictures.h"
+#include "ServerSettings.h"
 #include "SysUtils.h"
 #include "classApplicationStore.h"
 #include "classFormFiles.h"
@@ -222,6 +223,22 @@ std::string TfmSettings::GetFormFileName() const
     if (semi == std::string::npos)
         return {};
     return ExtractFileName(text.substr(0, semi));
+}
+
+TServerSettings ServerSettingsOfTheDialog()
+{
+    TServerSettings s;
+    s.Ip = fmSettings->leIp->Text();
+    s.Port = fmSettings->lePort->Text();
+    s.Schema = fmSettings->leSchema->Text();
+    s.Direct = fmSettings->rbDirect->Checked();
+    s.Default = fmSettings->rbDefault->Checked();
+    s.Owner = fmSettings->rbOwner->Checked();
+    s.ProxyAdress = fmSettings->edProxyAdress->Text();
+    s.ProxyPort = fmSettings->edProxyPort->Text();
+    s.UserName = fmSettings->UserName;
+    s.Password = fmSettings->Password;
+    return s;
 }
 
 std::string TfmSettings::GetImageFormat() const { return cbImageFormat->Text(); }

@@ -60,5 +60,9 @@ public:
 
 extern TfmSettings* fmSettings;
 
+struct TServerSettings;
+// What a server request needs of fmSettings, read in the user-interface thread.
+TServerSettings ServerSettingsOfTheDialog();
+
 // The server address the program offers when none is stored.
 extern const char* const DefaultServerAddress;

@@ -43,23 +43,6 @@ std::string CommandLineOf(int argc, char** argv)
 
 namespace {
 
-// What a server request reads of the settings model, read in the user-interface thread.
-TServerSettings SettingsOfTheDialog()
-{
-    TServerSettings s;
-    s.Ip = fmSettings->leIp->Text();
-    s.Port = fmSettings->lePort->Text();
-    s.Schema = fmSettings->leSchema->Text();
-    s.Direct = fmSettings->rbDirect->Checked();
-    s.Default = fmSettings->rbDefault->Checked();
-    s.Owner = fmSettings->rbOwner->Checked();
-    s.ProxyAdress = fmSettings->edProxyAdress->Text();
-    s.ProxyPort = fmSettings->edProxyPort->Text();
-    s.UserName = fmSettings->UserName;
-    s.Password = fmSettings->Password;
-    return s;
-}
-
 void WriteVersionFile(const std::string& fileName)
 {
     TFileStream file(fileName, fmCreate);
@@ -76,7 +59,7 @@ int WinMain(const std::string& commandLine)
     }
     Application->HelpFile = ChangeFileExt(Application->ExeName(), ".chm");
     Application->Initialize();
-    SetServerSettingsSource(SettingsOfTheDialog);
+    SetServerSettingsSource(ServerSettingsOfTheDialog);
     SetRequestCopyFolderSource(PerUserFolder);
     Application->CreateForm(MainForm);
     Application->CreateForm(fmSettings);

@@ -33,15 +33,7 @@ public:
         Logger = new TLogger(ApplicationStore);
         CreateHttpThreadLock();
         SetRequestCopyFolderSource([this] { return folder->Path(); });
-        SetServerSettingsSource([] {
-            TServerSettings s;
-            s.Ip = fmSettings->leIp->Text();
-            s.Port = fmSettings->lePort->Text();
-            s.Schema = fmSettings->leSchema->Text();
-            s.UserName = fmSettings->UserName;
-            s.Password = fmSettings->Password;
-            return s;
-        });
+        SetServerSettingsSource(ServerSettingsOfTheDialog);
         TdmOraSoap::IsApplicationActive = [] { return true; };
         Application->CreateForm(MainForm);
         fmSettings = new TfmSettings(Application);
