@@ -11,6 +11,7 @@
 #include <map>
 
 #include "../../data/tests/ServerFixture.h"
+#include "WorkstationGlobals.h"
 #include "CHILDWIN.h"
 #include "FormSettings.h"
 #include "FormUserLogin.h"
@@ -46,18 +47,7 @@ public:
     }
     void TearDown() override
     {
-        for (TComponent** c : std::initializer_list<TComponent**>{
-                 reinterpret_cast<TComponent**>(&fmUserLogin), reinterpret_cast<TComponent**>(&dmLorSQLite),
-                 reinterpret_cast<TComponent**>(&dmOraSoap), reinterpret_cast<TComponent**>(&fmSettings)}) {
-            delete *c;
-            *c = nullptr;
-        }
-        SetServerSettingsSource(nullptr);
-        SetRequestCopyFolderSource(nullptr);
-        delete Logger;
-        Logger = nullptr;
-        delete ApplicationStore;
-        ApplicationStore = nullptr;
+        FreeWorkstationGlobals(false);
         folder.reset();
     }
     std::unique_ptr<TTempFolder> folder;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "../../data/tests/ServerFixture.h"
+#include "WorkstationGlobals.h"
 #include "DataSet.h"
 #include "DataSource.h"
 #include "FormSettings.h"
@@ -39,19 +40,7 @@ struct Login : ::testing::Test {
     }
     void TearDown() override
     {
-        for (TComponent** c : std::initializer_list<TComponent**>{
-                 reinterpret_cast<TComponent**>(&fmUserLogin), reinterpret_cast<TComponent**>(&dmLorSQLite),
-                 reinterpret_cast<TComponent**>(&dmOraSoap), reinterpret_cast<TComponent**>(&fmSettings),
-                 reinterpret_cast<TComponent**>(&MainForm)}) {
-            delete *c;
-            *c = nullptr;
-        }
-        SetServerSettingsSource(nullptr);
-        SetRequestCopyFolderSource(nullptr);
-        delete Logger;
-        Logger = nullptr;
-        delete ApplicationStore;
-        ApplicationStore = nullptr;
+        FreeWorkstationGlobals(true);
     }
     void UseServer(int port, const std::string& schema = "kvadu")
     {
