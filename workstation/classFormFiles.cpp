@@ -100,7 +100,8 @@ std::string ResolveFormFileName(const std::string& name, const std::string& fall
 {
     if (name.empty())
         return FindFormFile(fallbackAttribute);
-    if (name.find(".xml") == std::string::npos)
+    // The listing takes ".XML" as well as ".xml"; so does the name that comes from it.
+    if (LowerCase(name).find(".xml") == std::string::npos)
         return ProgramFolder() + name + ".xml";
     if (name.find(PathDelim) == std::string::npos) {
         // What the settings answer is a bare file name: the search folders hold it,

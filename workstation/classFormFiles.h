@@ -28,7 +28,7 @@ std::string FindFormFile(const std::string& attribute);
 // Adds "path;caption" for every form file whose root has a Name attribute, in both folders.
 void ListFormFiles(std::vector<std::string>& list);
 
-// The file a form designer opens for a given name. A name without ".xml" is the program
+// The file a form designer opens for a given name. A name without ".xml" (in any case) is the program
 // folder's name + ".xml"; a bare file name is looked up in the per-user folder, then the
 // program folder, then the current folder; a path is used as it stands. An empty name
 // is the first form file with the fallback attribute ("About" or "Find").

@@ -79,6 +79,8 @@ TEST_F(FormFolders, AFormNameResolvesInTheSearchFoldersBeforeTheCurrentFolder)
     fs::create_directories(cwd);
     Put(cwd, "both.xml", "<f Name=\"чужая\"/>");
     Put(cwd, "cwd-only.xml", Questionnaire);
+    Put(program, "UPPER.XML", Questionnaire);
+    Put(user, "Mixed.Xml", Questionnaire);
     auto here = fs::current_path();
     fs::current_path(cwd);
 
@@ -92,10 +94,31 @@ TEST_F(FormFolders, AFormNameResolvesInTheSearchFoldersBeforeTheCurrentFolder)
         {"program-only.xml", "About", program + "program-only.xml"},
         {"cwd-only.xml", "About", "cwd-only.xml"},
         {"/elsewhere/x.xml", "About", "/elsewhere/x.xml"},
+        {"UPPER.XML", "About", program + "UPPER.XML"},
+        {"Mixed.Xml", "About", user + "Mixed.Xml"},
+        {"UPPER", "About", program + "UPPER.xml"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ResolveFormFileName(c.name, c.fallback), c.resolved);
     }
     fs::current_path(here);
+}
+
+TEST_F(FormFolders, EveryListedFormOpensByTheNameTheSettingsKeep)
+{
+    Put(program, "lower.xml", Questionnaire);
+    Put(program, "UPPER.XML", Questionnaire);
+    Put(user, "Mixed.Xml", Questionnaire);
+    std::vector<std::string> list;
+    ListFormFiles(list);
+    ASSERT_EQ(list.size(), 3u);
+    for (const std::string& item : list) {
+        SCOPED_TRACE(item);
+        // The settings keep the file name of the listed path; the designer resolves it.
+        const std::string path = item.substr(0, item.find(';'));
+        const std::string resolved = ResolveFormFileName(ExtractFileName(path), "About");
+        EXPECT_EQ(resolved, path);
+        EXPECT_TRUE(FileExists(resolved));
+    }
 }
