@@ -1,18 +1,21 @@
 #include "CHILDWIN.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
 #include <algorithm>
 
 #include "Desktop.h"
+#include "Dialogs.h"
 #include "SysUtils.h"
 #include "classApplicationStore.h"
 #include "classFormFiles.h"
 #include "frameEditFormDesigner.h"
 
 TMDIChild* PrintingChild = nullptr;
+const char* const UnsavedQuestion = "Анкета изменена. Закрыть без сохранения?";
 
 namespace {
 
@@ -53,6 +56,11 @@ TMDIChild::TMDIChild(TComponent* owner) : TForm(owner)
     SetFormStyle(fsMDIChild);
     if (QMdiSubWindow* sub = SubWindowOf(this)) {
         sub->setMinimumSize(MinimumWidth, MinimumHeight);
+        // A window that the frame window cuts off can still be scrolled to.
+        if (QMdiArea* area = sub->mdiArea()) {
+            area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        }
         sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     }
@@ -111,6 +119,7 @@ TMDIChild::TMDIChild(TComponent* owner) : TForm(owner)
 
     OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnCloseQuery = [this](TObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
     // An MDI child is on screen as soon as it is made.
     Show();
 }
@@ -135,7 +144,29 @@ void TMDIChild::AlignControls()
 
 void TMDIChild::Button2Click(TObject*) { Close(); }
 
-void TMDIChild::Button1Click(TObject*) { Anketa->pcPages->SelectNextPage(true); }
+void TMDIChild::Button1Click(TObject*) { ShowNextPage(true); }
+
+void TMDIChild::ShowNextPage(bool forward)
+{
+    Anketa->pcPages->SelectNextPage(forward);
+    // The keyboard goes with the page: to its first control that takes it by Tab.
+    TTabSheet* page = Anketa->pcPages->ActivePage();
+    QWidget* sheet = page ? page->Widget() : nullptr;
+    if (!sheet)
+        return;
+    QWidget* w = sheet;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == sheet)
+            break;
+        if (sheet->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    // A page with nothing to type in keeps the keyboard on the tabs.
+    Anketa->pcPages->SetFocus();
+}
 
 void TMDIChild::AnketaappEventsMessage(TMsg& msg, bool& handled)
 {
@@ -143,7 +174,7 @@ void TMDIChild::AnketaappEventsMessage(TMsg& msg, bool& handled)
         return;
     if (!IsActiveChild() || QApplication::activeModalWidget())
         return;
-    Anketa->pcPages->SelectNextPage(!(msg.shift & ssShift));
+    ShowNextPage(!(msg.shift & ssShift));
     handled = true;
 }
 
@@ -154,9 +185,29 @@ void TMDIChild::FormShow(TObject*)
         return;
     const int width = ApplicationStore ? ApplicationStore->ReadInteger("Child_Width") : 0;
     const int height = ApplicationStore ? ApplicationStore->ReadInteger("Child_Height") : 0;
+    // In a frame window smaller than a questionnaire the window fits into it and its form
+    // scrolls, so that neither a field nor a button is out of reach.
+    QSize room(width, height), least(MinimumWidth, MinimumHeight);
+    if (QMdiArea* area = sub->mdiArea(); area && area->isVisible()) {
+        room = room.boundedTo(area->viewport()->size());
+        least = least.boundedTo(area->viewport()->size());
+    }
+    sub->setMinimumSize(least);
     sub->move(0, 0);
-    sub->resize(std::max(width, MinimumWidth), std::max(height, MinimumHeight));
+    sub->resize(room.expandedTo(least));
 }
+
+void TMDIChild::FormCloseQuery(TObject*, bool& canClose)
+{
+    if (closing_ || !Anketa->HasUnsavedChanges())
+        return;
+    // The operator sees which questionnaire the question is about.
+    if (QMdiSubWindow* sub = SubWindowOf(this); sub && sub->mdiArea())
+        sub->mdiArea()->setActiveSubWindow(sub);
+    canClose = MessageBox(UnsavedQuestion, Caption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool TMDIChild::MayClose() { return CloseQuery(); }
 
 void TMDIChild::FormClose(TObject*, TCloseAction& action)
 {

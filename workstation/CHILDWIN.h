@@ -38,9 +38,15 @@ public:
 
     void Button2Click(TObject* sender);
     void Button1Click(TObject* sender);
+    // Shows the next (or previous) visible page and puts the keyboard on its first control.
+    void ShowNextPage(bool forward);
     void AnketaappEventsMessage(TMsg& msg, bool& handled);
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
+    // Asks before what was typed is lost; saving comes later, so the choice is to lose it or stay.
+    void FormCloseQuery(TObject* sender, bool& canClose);
+    // The close query, for the main window that closes with its questionnaires.
+    bool MayClose();
     void FormResize(TObject* sender);
     void FormDestroy(TObject* sender);
 
@@ -53,6 +59,9 @@ public:
 private:
     bool closing_ = false;
 };
+
+// What a window with unsaved changes asks before it closes.
+extern const char* const UnsavedQuestion;
 
 // The questionnaire window whose print started last; read while its template is filled.
 extern TMDIChild* PrintingChild;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRect>
+#include <QStyle>
 #include <QString>
 #include <QWidget>
 
@@ -109,7 +110,7 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     pcPages = new TPageControl(this);
     NameComponent(pcPages, "pcPages");
     pcPages->SetParent(this);
-    pcPages->SetAlign(alClient);
+    // Placed by the frame itself: as wide as the frame and as tall as the form needs.
     pcPages->MultiLine = true;
     pcPages->SetTabStop(false);
     pcPages->Hide();
@@ -180,7 +181,8 @@ TfrEditFormDesigner::~TfrEditFormDesigner()
     FreeFieldSnapshot();
     Designer.reset();
     CurrentNode = nullptr;
-    // The controls go now, while the frame still is one.
+    // The controls go now, while the frame still is one; the pages no longer need placing.
+    pcPages = nullptr;
     while (ComponentCount() > 0)
         delete Components(ComponentCount() - 1);
 }
@@ -240,12 +242,110 @@ void TfrEditFormDesigner::LoadForm(const std::string& formFileName)
     }
     Busy = false;
     hook();
+    laidOutWidth_ = pcPages->Width();
+    Relayout();
+    RememberLoadedValues();
+}
+
+namespace {
+// What the operator can change in a control, as one text; false for a control that holds no value.
+bool TypedValue(const TComponent* control, std::string& value)
+{
+    const std::string kind = control->ClassName();
+    if (kind == "TEdit" || kind == "TMaskEdit" || kind == "TDBEdit")
+        value = static_cast<const TCustomEdit*>(control)->Text();
+    else if (kind == "TDBMemo")
+        value = static_cast<const TDBMemo*>(control)->Text();
+    else if (kind == "TComboBox")
+        value = IntToStr(static_cast<const TComboBox*>(control)->ItemIndex()) + ":" +
+                static_cast<const TComboBox*>(control)->Text();
+    else if (kind == "TDBLookupComboBox")
+        value = static_cast<const TDBLookupComboBox*>(control)->Text();
+    else if (kind == "TRadioGroup")
+        value = IntToStr(static_cast<const TRadioGroup*>(control)->ItemIndex());
+    else if (kind == "TCheckBox")
+        value = static_cast<const TCheckBox*>(control)->Checked() ? "1" : "0";
+    else if (kind == "TCheckListBox") {
+        auto* list = static_cast<const TCheckListBox*>(control);
+        value.clear();
+        for (int i = 0; i < list->ItemCount(); ++i)
+            value += list->Checked(i) ? '1' : '0';
+    } else
+        return false;
+    return true;
+}
+} // namespace
+
+void TfrEditFormDesigner::RememberLoadedValues()
+{
+    loadedValues_.clear();
+    std::string value;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (TypedValue(Components(i), value))
+            loadedValues_[Components(i)] = value;
+}
+
+bool TfrEditFormDesigner::HasUnsavedChanges() const
+{
+    if (!Designer)
+        return false;
+    if (!PendingPictures.empty())
+        return true;
+    std::string value;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        const TComponent* c = Components(i);
+        if (!TypedValue(c, value))
+            continue;
+        auto at = loadedValues_.find(c);
+        if (at == loadedValues_.end() || at->second != value)
+            return true;
+    }
+    return false;
 }
 
 void TfrEditFormDesigner::Relayout()
 {
-    if (Designer)
-        Designer->Layout(false);
+    if (!Designer)
+        return;
+    // A scroll bar that comes or goes changes the pages' width, not the frame's: the form
+    // is laid out again for it, twice at most.
+    for (int pass = 0; pass < 2; ++pass) {
+        Designer->Layout(pass > 0 || pcPages->Width() != laidOutWidth_);
+        laidOutWidth_ = pcPages->Width();
+        AlignControls();
+        if (pcPages->Width() == laidOutWidth_)
+            break;
+    }
+}
+
+int TfrEditFormDesigner::FormHeight() const
+{
+    TTabSheet* shown = pcPages->ActivePage();
+    if (!pcPages->Visible() || !shown)
+        return 0;
+    int bottom = 0;
+    for (int i = 0; i < pcPages->PageCount(); ++i) {
+        TTabSheet* page = pcPages->Pages(i);
+        for (int c = 0; c < page->ControlCount(); ++c)
+            if (TControl* control = page->Controls(c); control->Visible() && control->Align() == alNone)
+                bottom = std::max(bottom, control->Top() + control->Height());
+    }
+    // The tabs above the page, and the form's own gap below its last row.
+    const int tabs = pcPages->Height() - shown->Height();
+    return bottom == 0 ? 0 : tabs + bottom + (Designer ? Designer->TopField : 0) + 4;
+}
+
+void TfrEditFormDesigner::AlignControls()
+{
+    if (pcPages) {
+        const int needed = FormHeight();
+        const int bar = Widget()->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const int width = std::max(0, Width() - (needed > Height() ? bar : 0));
+        const int height = std::max(Height(), needed);
+        if (pcPages->Width() != width || pcPages->Height() != height)
+            pcPages->SetBounds(0, 0, width, height);
+    }
+    TFrame::AlignControls();
 }
 
 void TfrEditFormDesigner::dsFrameDataChange(TObject*, TField* field)

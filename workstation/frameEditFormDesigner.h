@@ -42,7 +42,7 @@ public:
     explicit TfrEditFormDesigner(TComponent* owner);
     ~TfrEditFormDesigner() override;
 
-    TPageControl* pcPages;
+    TPageControl* pcPages = nullptr;
     TDataSource* dsFrame;
     TDataSource* dsInsert;
     TDataSource* dsUpdate;
@@ -89,11 +89,17 @@ public:
     // Attaches the designer, builds the form and hooks the record's changes; once.
     void LoadForm(const std::string& formFileName);
     void Relayout();
+    // The pages are as tall as their longest form, so the frame scrolls in a smaller window.
+    void AlignControls() override;
     void dsFrameDataChange(TObject* sender, TField* field);
     // Opens the record as a new one, or as a saved one; a record that can be
     // modified also gets its snapshot.
     void AppendRecord();
     void EditRecord();
+    // The values of the controls as the form was loaded; a later difference, or a picture
+    // shown since, is a change that closing the window would lose.
+    void RememberLoadedValues();
+    bool HasUnsavedChanges() const;
 
     // --- the record as it was opened ------------------------------------------
     void TakeFieldSnapshot();
@@ -161,6 +167,10 @@ private:
     void NameComponent(TComponent* component, const std::string& name);
     static std::string NameKey(const std::string& name);
     std::unordered_map<std::string, TComponent*> names_;
+    std::unordered_map<const TComponent*, std::string> loadedValues_;
+    // The width of the pages when the designer last laid them out.
+    int laidOutWidth_ = -1;
+    int FormHeight() const;
     std::unordered_set<TComponent*> named_;
     TButton* EllipsisButton(TEdit* edit);
     void FillItems(const std::string& list, const std::string& sql, std::vector<std::string>& items);

@@ -71,6 +71,15 @@ TAction* MakeAction(TMainForm* form, const char* name, const char* caption, cons
     return a;
 }
 
+// Every questionnaire window is asked before the program ends; one that is to stay keeps the program.
+bool QuestionnairesMayClose(const TForm* frame)
+{
+    for (int i = 0; i < frame->MDIChildCount(); ++i)
+        if (auto* child = dynamic_cast<TMDIChild*>(frame->MDIChildren(i)); child && !child->Closing() && !child->MayClose())
+            return false;
+    return true;
+}
+
 TMenuItem* MakeItem(TComponent* owner, const char* name, TAction* action, const char* caption = "")
 {
     auto* item = new TMenuItem(owner);
@@ -154,6 +163,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
 
     OnShow = [this](TObject* s) { FormShow(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+    OnCloseQuery = [this](TObject*, bool& canClose) { canClose = QuestionnairesMayClose(this); };
     LoadKeyboardLayout("00000419", true);
 }
 

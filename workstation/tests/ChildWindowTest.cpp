@@ -4,6 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +29,7 @@
 #include "QuestionnaireFixture.h"
 #include "Streams.h"
 #include "ThreadHttp.h"
+#include "Widgets.h"
 #include "classApplicationStore.h"
 #include "classLogger.h"
 #include "main.h"
@@ -148,6 +160,31 @@ void CtrlTab(bool back = false)
     QWidget* target = QApplication::focusWidget();
     ASSERT_NE(target, nullptr);
     QTest::keyClick(target, Qt::Key_Tab, back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+}
+
+// The name of the control that holds the keyboard; "" for none of the frame's named ones.
+std::string FocusedName()
+{
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (TControl* c = ControlOf(w); c && !c->Name().empty())
+            return c->Name();
+    return "";
+}
+
+// Types a text as the keyboard does, letter by letter (Cyrillic as well).
+void Type(TControl* control, const QString& text)
+{
+    for (QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, control->Widget(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// Frees the windows that closed themselves.
+bool FreedClosedWindows(int left)
+{
+    return RunUntil([left] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return MainForm->MDIChildCount() == left;
+    }, 5000);
 }
 
 } // namespace
@@ -369,16 +406,24 @@ TEST_F(Questionnaires, CtrlTabStepsThroughTheVisiblePagesOfTheActiveWindow)
     ASSERT_TRUE(child->IsActiveChild());
     ControlOf<TEdit>(child, "LASTNAME")->SetFocus();
     const int last = pages->PageCount() - 1;
+    // The keyboard goes to the first control of the page that takes it; a page of pictures
+    // only keeps it on the tabs.
     struct Step {
         bool back;
         int page;
-    } steps[] = {{false, 1}, {false, 3}, {true, 1}, {true, 0}, {true, last}, {false, 0}};
+        const char* focused;
+    } steps[] = {{false, 1, "A_DOC_CODE"}, {false, 3, "ST_GROUP_ID"}, {true, 1, "A_DOC_CODE"},
+                 {true, 0, "A_STATUS_CODE"}, {true, last, "pcPages"}, {false, 0, "A_STATUS_CODE"}};
     for (const Step& s : steps) {
         CtrlTab(s.back);
         EXPECT_EQ(pages->ActivePageIndex(), s.page);
-        if (QApplication::focusWidget() == nullptr)
-            child->Anketa->pcPages->SetFocus();
+        EXPECT_EQ(FocusedName(), s.focused) << s.page;
     }
+    // The action of the window's own shortcut goes the same way.
+    child->Action1->Execute();
+    EXPECT_EQ(pages->ActivePageIndex(), 1);
+    EXPECT_EQ(FocusedName(), "A_DOC_CODE");
+    pages->SetActivePageIndex(0);
 
     // While a modal window is open the key is not the questionnaire's.
     TForm modal(Application);
@@ -464,6 +509,12 @@ TEST_F(SavedQuestionnaires, ASavedQuestionnaireOpensWithItsValues)
     ASSERT_NE(memo, nullptr);
     EXPECT_EQ(memo->Text().rfind("643,,300041,", 0), 0u) << memo->Text();
     EXPECT_TRUE(MainForm->StatusBar->AutoHint);
+    // As loaded nothing is changed; a value typed over one of the record is.
+    EXPECT_FALSE(child->Anketa->HasUnsavedChanges());
+    ControlOf<TEdit>(child, "MIDNAME")->SetText("Петрович");
+    EXPECT_TRUE(child->Anketa->HasUnsavedChanges());
+    ControlOf<TEdit>(child, "MIDNAME")->SetText("Сергеевич");
+    EXPECT_FALSE(child->Anketa->HasUnsavedChanges());
 
     // The same questionnaire under another title is the window already open.
     MainForm->OpenByKey("Другой заголовок (ID:1001)");
@@ -532,4 +583,277 @@ TEST_F(SavedQuestionnaires, AFailedLoadIsReportedAndMakesNoWindow)
     UpdateAllActions();
     EXPECT_TRUE(MainForm->FileNew1->Enabled());
     EXPECT_TRUE(MainForm->StatusBar->AutoHint);
+}
+
+TEST_F(Questionnaires, WhatTheOperatorChangesCountsAsUnsaved)
+{
+    struct Case {
+        const char* change;
+        std::function<void(TMDIChild*)> make;
+        bool unsaved;
+    } cases[] = {
+        {"nothing", [](TMDIChild*) {}, false},
+        {"a surname typed", [](TMDIChild* c) { Type(ControlOf<TEdit>(c, "LASTNAME"), "Петров"); },
+         true},
+        {"a text typed and taken back",
+         [](TMDIChild* c) {
+             QWidget* w = ControlOf<TEdit>(c, "ADDR_COUNTRY_REG")->Widget();
+             QTest::keyClick(w, Qt::Key_End);
+             QTest::keyClick(w, Qt::Key_A);
+             QTest::keyClick(w, Qt::Key_Backspace);
+         },
+         false},
+        {"a date typed", [](TMDIChild* c) { ControlOf<TMaskEdit>(c, "BIRTHDAY")->SetText("01.02.2003"); }, true},
+        {"a choice of a box", [](TMDIChild* c) { ControlOf<TComboBox>(c, "SEX")->SetItemIndex(1); }, true},
+        {"a radio choice", [](TMDIChild* c) { ControlOf<TRadioGroup>(c, "rgFactAddress")->SetItemIndex(0); }, true},
+        {"a tick", [](TMDIChild* c) { ControlOf<TCheckBox>(c, "cbPostSame")->SetChecked(true); }, true},
+        {"a product ticked", [](TMDIChild* c) { ControlOf<TCheckListBox>(c, "clProducts")->SetChecked(1, true); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+        ASSERT_EQ(MainForm->MDIChildCount(), 1);
+        EXPECT_FALSE(Child()->Anketa->HasUnsavedChanges());
+        c.make(Child());
+        EXPECT_EQ(Child()->Anketa->HasUnsavedChanges(), c.unsaved);
+        CloseAll();
+    }
+}
+
+TEST_F(Questionnaires, ClosingAQuestionnaireAsksBeforeWhatWasTypedIsLost)
+{
+    struct Case {
+        const char* road;
+        std::function<void(TMDIChild*)> close;
+    } roads[] = {
+        {"Escape", [](TMDIChild* c) { QTest::keyClick(ControlOf<TEdit>(c, "LASTNAME")->Widget(), Qt::Key_Escape); }},
+        {"Закрыть", [](TMDIChild* c) { c->Button2->Click(); }},
+        {"title bar", [](TMDIChild* c) { c->Widget()->parentWidget()->close(); }},
+    };
+    struct Answer {
+        bool typed;
+        int answer;
+        bool asked, closes;
+    } answers[] = {{false, IDNO, false, true}, {true, IDNO, true, false}, {true, IDYES, true, true}};
+    for (const Case& road : roads)
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(std::string(road.road) + (a.typed ? ", typed" : ", untouched") + ", answer " +
+                         std::to_string(a.answer));
+            boxes.Boxes.clear();
+            boxes.Answers = {a.answer};
+            QApplication::setActiveWindow(MainForm->Widget());
+            MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+            ASSERT_EQ(MainForm->MDIChildCount(), 1);
+            TMDIChild* child = Child();
+            ControlOf<TEdit>(child, "LASTNAME")->SetFocus();
+            if (a.typed)
+                Type(ControlOf<TEdit>(child, "LASTNAME"), "Петров");
+            road.close(child);
+            if (a.asked) {
+                ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Boxes());
+                EXPECT_EQ(boxes.Boxes[0].text, "Анкета изменена. Закрыть без сохранения?");
+                EXPECT_EQ(boxes.Boxes[0].caption, NewQuestionnaireTitle);
+                EXPECT_EQ(boxes.Boxes[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+            } else {
+                EXPECT_TRUE(boxes.Boxes.empty()) << ::testing::PrintToString(Boxes());
+            }
+            EXPECT_EQ(child->Closing(), a.closes);
+            if (a.closes) {
+                ASSERT_TRUE(FreedClosedWindows(0));
+            } else {
+                EXPECT_TRUE(child->Visible());
+                EXPECT_EQ(ControlOf<TEdit>(child, "LASTNAME")->Text(), "Петров");
+                CloseAll();
+            }
+        }
+    boxes.Answers.clear();
+}
+
+TEST_F(Questionnaires, TheProgramEndsOnlyWhenEveryChangedQuestionnaireMayBeLost)
+{
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    auto* untouched = new TMDIChild(Application);
+    untouched->SetCaption("Нетронутая анкета");
+    untouched->Anketa->LoadForm(program + "anketa.xml");
+    ASSERT_EQ(MainForm->MDIChildCount(), 2);
+    auto* changed = dynamic_cast<TMDIChild*>(MainForm->MDIChildren(0));
+    ASSERT_EQ(changed->Caption(), NewQuestionnaireTitle);
+    ControlOf<TEdit>(changed, "LASTNAME")->SetText("ПЕТРОВ");
+
+    // "Выход" and the window's own close (Alt+F4): the operator keeps the questionnaire.
+    struct Case {
+        const char* road;
+        std::function<void()> close;
+    } roads[] = {
+        {"Выход", [] { MainForm->FileExit1->Execute(); }},
+        {"Alt+F4", [] { MainForm->Widget()->close(); }},
+    };
+    for (const Case& road : roads) {
+        SCOPED_TRACE(road.road);
+        boxes.Boxes.clear();
+        boxes.Answers = {IDNO};
+        road.close();
+        ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Boxes());
+        EXPECT_EQ(boxes.Boxes[0].text, "Анкета изменена. Закрыть без сохранения?");
+        EXPECT_EQ(boxes.Boxes[0].caption, NewQuestionnaireTitle);
+        EXPECT_FALSE(Application->Terminated());
+        EXPECT_TRUE(MainForm->Visible());
+        EXPECT_EQ(MainForm->MDIChildCount(), 2);
+        EXPECT_FALSE(changed->Closing());
+        EXPECT_EQ(MainForm->ActiveMDIChild(), changed);
+    }
+
+    // Yes lets the main window go; the untouched one is not asked about at all.
+    struct Answer {
+        std::vector<int> answers;
+        bool mayClose;
+        size_t asked;
+    } cases[] = {{{IDYES}, true, 1}, {{IDNO}, false, 1}};
+    for (const Answer& a : cases) {
+        boxes.Boxes.clear();
+        boxes.Answers = a.answers;
+        bool canClose = true;
+        MainForm->OnCloseQuery(MainForm, canClose);
+        EXPECT_EQ(canClose, a.mayClose);
+        EXPECT_EQ(boxes.Boxes.size(), a.asked);
+    }
+    ControlOf<TEdit>(changed, "LASTNAME")->SetText("");
+    boxes.Boxes.clear();
+    bool canClose = false;
+    MainForm->OnCloseQuery(MainForm, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    boxes.Answers.clear();
+}
+
+TEST_F(Questionnaires, AQuestionnaireInASmallMainWindowScrollsToEveryControl)
+{
+    MainForm->SetBounds(0, 0, 800, 600);
+    ApplicationStore->WriteInteger("Child_Width", 0);
+    ApplicationStore->WriteInteger("Child_Height", 0);
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    TMDIChild* child = Child();
+    QWidget* client = MainForm->MDIClient()->viewport();
+    const QRect room(client->mapToGlobal(QPoint(0, 0)), client->size());
+    auto inside = [&](QWidget* w) { return room.contains(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())); };
+    // The window's buttons are in reach without scrolling.
+    for (TButton* b : {child->bnOk, child->bnTake, child->Button2, child->Button3})
+        EXPECT_TRUE(inside(b->Widget())) << b->Name();
+    auto* area = qobject_cast<QScrollArea*>(child->Anketa->Widget());
+    ASSERT_NE(area, nullptr);
+    TPageControl* pages = child->Anketa->pcPages;
+    int seen = 0;
+    for (int p = 0; p < pages->PageCount(); ++p) {
+        pages->SetActivePageIndex(p);
+        TTabSheet* page = pages->Pages(p);
+        for (int i = 0; i < page->ControlCount(); ++i) {
+            TControl* c = page->Controls(i);
+            if (!c->Visible())
+                continue;
+            // The whole control, not only an edit's cursor as ensureWidgetVisible would take it.
+            QWidget* w = c->Widget();
+            const QPoint middle = w->mapTo(area->widget(), QPoint(w->width() / 2, w->height() / 2));
+            area->ensureVisible(middle.x(), middle.y(), w->width() / 2 + 1, w->height() / 2 + 1);
+            const QRect shown(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+            EXPECT_TRUE(shown.contains(QRect(c->Widget()->mapToGlobal(QPoint(0, 0)), c->Widget()->size())))
+                << page->Caption() << ": " << c->Name();
+            EXPECT_TRUE(inside(c->Widget())) << page->Caption() << ": " << c->Name() << " "
+                                             << ::testing::PrintToString(c->Widget()->geometry());
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 150);
+    CloseAll();
+    MainForm->SetBounds(0, 0, 1000, 760);
+}
+
+namespace {
+
+// The text a control must show whole, and the width that takes in the control's own font.
+int WidthNeeded(QWidget* w, const std::string& caption)
+{
+    const QFontMetrics fm = w->fontMetrics();
+    const int captionWidth = fm.horizontalAdvance(QString::fromStdString(caption));
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return fm.horizontalAdvance(label->text());
+    if (auto* box = qobject_cast<QCheckBox*>(w))
+        return box->sizeHint().width();
+    if (auto* button = qobject_cast<QPushButton*>(w))
+        return fm.horizontalAdvance(button->text()) + 6;
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        int longest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            longest = std::max(longest, fm.horizontalAdvance(combo->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        return combo->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(longest, fm.height()), combo).width();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        // A date shows all its digits.
+        QString sample = edit->displayText();
+        sample.replace(' ', '0').replace('_', '0');
+        return std::max(captionWidth, fm.horizontalAdvance(sample)) + 6;
+    }
+    return captionWidth;
+}
+
+} // namespace
+
+TEST_F(Questionnaires, EveryFieldOfTheDemoQuestionnaireIsWideEnoughForItsText)
+{
+    // The longest items of the emulator's demo dictionaries as well.
+    const std::pair<const char*, const char*> longest[] = {
+        {"FAMILY_STATUS", "Разведён (разведена)"}, {"A_DOC_CODE", "Заграничный паспорт гражданина Российской Федерации"},
+        {"A_TYPE_CODE", "Слушатель подготовительного отделения"}, {"A_STATUS_CODE", "Карта выпущена"},
+        {"A_STUDY_FORM", "Очно-заочная"}, {"A_SPECIALITY_TYPE", "Специалитет"}, {"A_TYPE_CARD", "Гостевая карта"},
+        {"MOBILE_OPERATOR", "МегаФон"}, {"NATIONALITY", "Республика Узбекистан"}, {"SEX", "Мужской"},
+    };
+    TSQLiteConnection& db = *dmLorSQLite->Connection();
+    for (const auto& [group, name] : longest)
+        db.ExecuteDirect("INSERT INTO tmp_dictionary VALUES (100, " + Quoted(group) + ", " + Quoted(name) + ", NULL)");
+    db.ExecuteDirect("INSERT INTO tmp_tdictionary VALUES (2, 4, 1, 'КАДРЫ', 'HR_DIVISION', "
+                     "'Административно-хозяйственная служба'), (3, 12, 7, 'КАДРЫ', 'HR_DIVISION', "
+                     "'Лаборатория программной инженерии')");
+    ApplicationStore->WriteInteger("Child_Width", 0);
+    ApplicationStore->WriteInteger("Child_Height", 0);
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    TfrEditFormDesigner* frame = Child()->Anketa;
+    // A field is named by the label before it; a label, box or button by its own texts.
+    std::string caption;
+    int checked = 0;
+    for (int i = 0; i < frame->ComponentCount(); ++i) {
+        auto* c = dynamic_cast<TControl*>(frame->Components(i));
+        if (!c || !c->Visible() || !c->Widget() || c == frame->pcPages)
+            continue;
+        const std::string kind = c->ClassName();
+        if (kind == "TLabel" && static_cast<TLabel*>(c)->Caption() != "*")
+            caption = static_cast<TLabel*>(c)->Caption();
+        if (kind == "TTabSheet" || kind == "TGroupBox" || kind == "TImage" || kind == "TDBText")
+            continue;
+        QWidget* w = c->Widget();
+        if (kind == "TRadioGroup") {
+            for (QRadioButton* b : w->findChildren<QRadioButton*>())
+                EXPECT_GE(b->width(), b->sizeHint().width()) << c->Name() << ": " << b->text().toStdString();
+        } else if (kind == "TCheckListBox") {
+            auto* list = static_cast<TCheckListBox*>(c);
+            for (int item = 0; item < list->ItemCount(); ++item) {
+                std::string text = list->Item(item);
+                text = text.substr(text.find(')') == std::string::npos ? 0 : text.find(')') + 1);
+                EXPECT_GE(w->width(), w->fontMetrics().horizontalAdvance(QString::fromStdString(text)) +
+                                          TCheckListBox::CheckWidth + 8)
+                    << c->Name() << ": " << text;
+            }
+        } else {
+            QWidget* shown = w;
+            if (auto* inner = w->findChild<QComboBox*>(); inner && !qobject_cast<QComboBox*>(w))
+                shown = inner;
+            const int needed = WidthNeeded(shown, kind == "TLabel" ? "" : caption);
+            EXPECT_GE(shown->width(), needed) << c->Name() << " (" << kind << ", \"" << caption << "\")";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 120);
 }

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QSize>
 #include <QThread>
 #include <QWidget>
 
@@ -62,7 +63,7 @@ void FillDemoTables(TSQLiteConnection& db)
     const char* rows[][2] = {
         {"SEX", "Мужской"}, {"SEX", "Женский"}, {"A_DOC_CODE", "Паспорт гражданина Российской Федерации"},
         {"A_DOC_CODE", "Паспорт иностранного гражданина"}, {"FAMILY_STATUS", "Не состоит в браке"},
-        {"FAMILY_STATUS", "Состоит в браке"}, {"A_STATUS_CODE", "Новая"}, {"A_STATUS_CODE", "Проверена"},
+        {"FAMILY_STATUS", "Состоит в браке"}, {"FAMILY_STATUS", "Разведён (разведена)"}, {"A_STATUS_CODE", "Новая"}, {"A_STATUS_CODE", "Проверена"},
         {"A_TYPE_CODE", "Студент"}, {"A_TYPE_CODE", "Преподаватель"}, {"MOBILE_OPERATOR", "МТС"},
         {"MOBILE_OPERATOR", "Билайн"}, {"NATIONALITY", "Российская Федерация"},
         {"NATIONALITY", "Китайская Народная Республика"}, {"A_STUDY_FORM", "Очная"}, {"A_STUDY_FORM", "Заочная"},
@@ -99,8 +100,9 @@ void FillDemoTables(TSQLiteConnection& db)
 }
 
 // A questionnaire window over a local record, and a screenshot of every page of it.
+// A window size of 0 x 0 leaves the questionnaire window at the size it opens with.
 void ShootQuestionnaire(TApplication& app, TSQLiteConnection& db, TSQLiteQuery& dictionary, const std::string& title,
-                        const std::string& table, const std::string& file)
+                        const std::string& table, const std::string& file, QSize size = QSize(960, 700))
 {
     auto* record = new TSQLiteQuery(&app);
     record->SetConnection(&db);
@@ -116,7 +118,8 @@ void ShootQuestionnaire(TApplication& app, TSQLiteConnection& db, TSQLiteQuery& 
     else
         child->Anketa->EditRecord();
     child->Anketa->LoadForm(ProgramFolder() + "anketa.xml");
-    child->Widget()->parentWidget()->resize(960, 700);
+    if (!size.isEmpty())
+        child->Widget()->parentWidget()->resize(size);
     TPageControl* pages = child->Anketa->pcPages;
     for (int i = 0; i < pages->PageCount(); ++i) {
         pages->SetActivePageIndex(i);
@@ -143,6 +146,12 @@ void ShootQuestionnaires(TApplication& app, const std::string& dir)
     ShootQuestionnaire(app, *db, *dictionary, NewQuestionnaireTitle, "tmp_new_record", dir + "/questionnaire-new");
     ShootQuestionnaire(app, *db, *dictionary, "Иванов Пётр Сергеевич (ID:1001)", "tmp_form_id1001",
                        dir + "/questionnaire-saved");
+    // At the size it opens with, and in a main window smaller than the questionnaire.
+    ShootQuestionnaire(app, *db, *dictionary, "Иванов Пётр Сергеевич (ID:1001)", "tmp_form_id1001",
+                       dir + "/questionnaire-default", QSize());
+    MainForm->SetBounds(0, 0, 800, 600);
+    ShootQuestionnaire(app, *db, *dictionary, NewQuestionnaireTitle, "tmp_new_record", dir + "/questionnaire-small",
+                       QSize());
 }
 
 int main(int argc, char** argv)
