@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QStyle>
 #include <QTest>
 
 #include "Canvas.h"
@@ -377,4 +378,33 @@ TEST_F(Frame, CheckListItemsAreKeyedByTheirBracketsAndTickedByAClickOnTheirText)
     EXPECT_FALSE(list->Checked(0));
     EXPECT_EQ(frame->GetControlText(list), "__EMPTY__");
     window->Hide();
+}
+
+TEST_F(Frame, AFormTallerThanTheFrameScrollsAndItsFieldsStillEndInsideThePage)
+{
+    struct Case {
+        int rows, frameHeight;
+        bool scrolls;
+    } cases[] = {{5, 600, false}, {40, 600, true}, {40, 2000, false}};
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows in " + std::to_string(c.frameHeight));
+        std::string form = "<f TopField=\"8\" LeftField=\"8\"><page Caption=\"p\">";
+        for (int row = 0; row < c.rows; ++row)
+            form += "<label Caption=\"Поле\" Width=\"100\"/><edit Name=\"e" + std::to_string(row) +
+                    "\" Width=\"ToRight\"/><cr/>";
+        MakeFrame(800, c.frameHeight);
+        frame->LoadForm(WriteForm("tall.xml", form + "</page></f>"));
+        TTabSheet* page = frame->pcPages->Pages(0);
+        auto* last = Control<TEdit>("e" + std::to_string(c.rows - 1));
+        ASSERT_NE(last, nullptr);
+        // The pages reach below the last row, and leave room for the frame's scroll bar.
+        EXPECT_EQ(frame->pcPages->Height() > c.frameHeight, c.scrolls);
+        EXPECT_EQ(frame->pcPages->Width(), c.scrolls ? 800 - bar : 800);
+        EXPECT_GE(page->Height(), last->Top() + last->Height());
+        EXPECT_EQ(frame->ClientWidget()->height(), frame->pcPages->Height());
+        for (int row = 0; row < c.rows; ++row)
+            EXPECT_LE(Control<TEdit>("e" + std::to_string(row))->Left() + Control<TEdit>("e" + std::to_string(row))->Width(),
+                      page->Width() - 10) << row;
+    }
 }
