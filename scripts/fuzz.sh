@@ -30,8 +30,11 @@ for target in "${targets[@]}"; do
   runs="build-fuzz/fuzz-runs/$target"
   rm -rf "$runs"
   mkdir -p "$runs/corpus"
+  # The words of a format, where the target has them, help the mutations reach its code.
+  dict=()
+  [[ -f "fuzz/dict/$target.dict" ]] && dict=(-dict="fuzz/dict/$target.dict")
   echo "== $target: $seconds s"
-  if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+  if ! "$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix="$runs/" "$runs/corpus" "fuzz/corpus/$target" >"$runs/log.txt" 2>&1; then
     failed+=("$target")
     tail -n 60 "$runs/log.txt"
