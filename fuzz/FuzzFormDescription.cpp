@@ -58,16 +58,28 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     TXmlFormDesigner::TextWidthForTests = [](const std::string& text) { return 10 * int(text.size()); };
     world->application = std::make_unique<TApplication>(argc, argv);
     world->application->Initialize();
-    world->db.ExecuteDirect("CREATE TABLE tmp_dictionary (DICTIONARY_ID, GROUP_NAME, FIELD_NAME, COMMENTT);"
-                            "INSERT INTO tmp_dictionary VALUES (1, 'SEX', 'Мужской', NULL), (2, 'SEX', 'Женский', NULL);"
-                            "CREATE TABLE tmp_tdictionary (LEVEL, TDICTIONARY_ID, PARENT_ID, PROJECT, GROUP_NAME, FIELD_NAME);"
-                            "CREATE TABLE tmp_pdictionary (PDICT_ID, PDICT_TYPE, FIELD_NAME, COMMENTT)");
     world->dictionary.SetConnection(&world->db);
     world->dictionary.SetCachedResultSet(true);
-    world->dictionary.SetCommandText("SELECT * FROM tmp_dictionary");
-    world->dictionary.Open();
     return 0;
 }
+
+namespace {
+// The dictionaries as the login dialog leaves them, made anew for every input: a rule
+// statement of the last one may have changed them or the query's text.
+void FreshDictionaries()
+{
+    world->dictionary.Close();
+    world->db.ExecuteDirect(
+        "DROP TABLE IF EXISTS tmp_dictionary; DROP TABLE IF EXISTS tmp_tdictionary; DROP TABLE IF EXISTS tmp_pdictionary;"
+        "CREATE TABLE tmp_dictionary (DICTIONARY_ID, GROUP_NAME, FIELD_NAME, COMMENTT);"
+        "INSERT INTO tmp_dictionary VALUES (1, 'SEX', 'Мужской', NULL), (2, 'SEX', 'Женский', NULL);"
+        "CREATE TABLE tmp_tdictionary (LEVEL, TDICTIONARY_ID, PARENT_ID, PROJECT, GROUP_NAME, FIELD_NAME);"
+        "INSERT INTO tmp_tdictionary VALUES (1, 20, NULL, 'КОНТИНГЕНТ', 'ST_GROUP', 'Математический факультет');"
+        "CREATE TABLE tmp_pdictionary (PDICT_ID, PDICT_TYPE, FIELD_NAME, COMMENTT)");
+    world->dictionary.SetCommandText("SELECT * FROM tmp_dictionary");
+    world->dictionary.Open();
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -83,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exception&) {
         return 0; // no document: the frame would fail the same way
     }
+    FreshDictionaries();
     {
         auto window = std::make_unique<TForm>(Application);
         window->SetBounds(0, 0, 800, 600);
@@ -101,9 +114,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // Widgets deleted later go now, so one input's windows never meet the next one's.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // A rule statement may have replaced the dictionary's text: the next input starts afresh.
-    world->dictionary.Close();
-    world->dictionary.SetCommandText("SELECT * FROM tmp_dictionary");
-    world->dictionary.Open();
     return 0;
 }
