@@ -41,10 +41,6 @@ void CutEvery(std::string& text, const std::string& start, const std::string& en
     }
 }
 
-struct TStatementFinalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-
 // One walk's row buffers and fault text, and the insert it prepared; each walk has its own,
 // so that a walk in a worker and one in the user-interface thread never mix their rows.
 // The buffers keep their storage from row to row.
@@ -162,7 +158,7 @@ private:
     std::vector<std::string> values_; // likewise
     size_t count_ = 0;
     std::vector<std::string> statementNames_;
-    std::unique_ptr<sqlite3_stmt, TStatementFinalizer> statement_;
+    TSQLiteStatement statement_;
 };
 
 // Fills a table in one transaction, which users never see; the rows before a refused one

@@ -11,10 +11,10 @@
 #include "SQLiteSupport.h"
 #include "SysUtils.h"
 
+void TSQLiteCloser::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+void TSQLiteFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
 namespace {
-struct TDatabaseCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
 struct TSQLiteFree {
     void operator()(char* p) const { sqlite3_free(p); }
 };
@@ -127,34 +127,34 @@ void TSQLiteConnection::DoConnect()
 {
     sqlite3* opened = nullptr;
     const int rc = sqlite3_open(fileName_.c_str(), &opened);
-    std::unique_ptr<sqlite3, TDatabaseCloser> db(opened);
+    TSQLiteDatabase db(opened);
     if (rc != SQLITE_OK)
         throw EDatabaseError("TSQLiteConnection - Connect error: " + IntToStr(rc) + " - " +
                              (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)));
     RegisterCaseFunctions(db.get());
-    db_ = db.release();
+    db_ = std::move(db);
     transactionStarted_ = false;
 }
 
 void TSQLiteConnection::DoDisconnect()
 {
     // A statement still prepared keeps the database until it is finalized, and then frees it.
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
+    db_.reset();
     transactionStarted_ = false;
 }
 
 int TSQLiteConnection::ExecuteDirect(const std::string& sql)
 {
     SetConnected(true);
-    TSQLiteLock lock(db_);
-    const int64_t before = sqlite3_total_changes64(db_);
+    sqlite3* db = db_.get();
+    TSQLiteLock lock(db);
+    const int64_t before = sqlite3_total_changes64(db);
     char* error = nullptr;
-    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     std::unique_ptr<char, TSQLiteFree> errorText(error);
     if (rc != SQLITE_OK)
-        DatabaseError("(rv " + IntToStr(rc) + ") " + (error ? error : sqlite3_errmsg(db_)), this);
-    return ChangesSince(db_, before);
+        DatabaseError("(rv " + IntToStr(rc) + ") " + (error ? error : sqlite3_errmsg(db)), this);
+    return ChangesSince(db, before);
 }
 
 int TSQLiteConnection::StartTransaction()

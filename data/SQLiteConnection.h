@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Connection.h"
+#include "SQLiteHandles.h"
 
-struct sqlite3;
 class TSQLiteQuery;
 class TSQLiteQueryCache;
 
@@ -45,7 +45,7 @@ public:
     void ReleaseQuery(TSQLiteQuery* query) override;
 
     // The open database, or none; for the queries that run on it.
-    sqlite3* Handle() const { return db_; }
+    sqlite3* Handle() const { return db_.get(); }
 
 protected:
     void DoConnect() override;
@@ -55,7 +55,7 @@ protected:
 
 private:
     std::string fileName_;
-    sqlite3* db_ = nullptr;
+    TSQLiteDatabase db_;
     TSQLiteQueryCache* pool_ = nullptr; // owned as a component
     TComponent* poolComponent_ = nullptr;
     bool transactionStarted_ = false;

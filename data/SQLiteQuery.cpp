@@ -41,7 +41,6 @@ int NumberAt(const std::string& text, size_t pos)
 }
 }
 
-void TSQLiteQuery::TFinalizer::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 
 // The rows of a cached result. Each row is packed into one allocation (its cells, then the
 // bytes of its texts and blobs), and a record buffer gets its values as variants.

@@ -9,8 +9,8 @@
 
 #include "DataSet.h"
 #include "Params.h"
+#include "SQLiteHandles.h"
 
-struct sqlite3_stmt;
 class TDataSource;
 class TSQLiteConnection;
 class TSQLiteDataLink;
@@ -102,10 +102,7 @@ protected:
     bool IsCursorOpen() const override { return !columns_.empty(); }
 
 private:
-    struct TFinalizer {
-        void operator()(sqlite3_stmt* statement) const;
-    };
-    using TStatement = std::unique_ptr<sqlite3_stmt, TFinalizer>;
+    using TStatement = TSQLiteStatement;
 
     class TCachedRows;
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "Dialogs.h"
 #include "Forms.h"
 #include "IniFiles.h"
+#include "Streams.h"
 #include "SysUtils.h"
 #include "StoreTestSupport.h"
 #include "classApplicationStore.h"
@@ -254,25 +256,35 @@ TEST_F(ApplicationStoreTest, TheLogFileIsTheEmptySectionsLogFileElseBesideTheIni
 
 TEST_F(ApplicationStoreTest, TheIniFileLiesInAFolderNamedAfterTheProgramInTheRoamingFolder)
 {
-    // "~" stands for the test's folder; null leaves the variable unset.
+    // "~" stands for the test's folder; null leaves the variable unset (the account: no home).
+    // A null iniFile means the start stops with the Russian message and makes no folder.
     struct Case {
         const char* what;
         const char* xdg;
         const char* home;
         const char* appData;
+        const char* account;
         const char* executable;
         const char* name;
         const char* iniFile;
     } cases[] = {
-        {"config home", "~/xdg", "~/home", nullptr, "/opt/p/App", "", "~/xdg/App/App.ini"},
-        {"extension dropped", "~/xdg", "~/home", nullptr, "/opt/p/App.exe", "", "~/xdg/App/App.ini"},
-        {"other name", "~/xdg", "~/home", nullptr, "/opt/p/App", "Tool.cfg", "~/xdg/Tool/Tool.ini"},
-        {"name without extension", "~/xdg", "~/home", nullptr, "/opt/p/App", "Tool", "~/xdg/Tool/Tool.ini"},
-        {"home's config folder", nullptr, "~/home", nullptr, "/usr/bin/pelorin", "", "~/home/.config/pelorin/pelorin.ini"},
-        {"relative config home", "rel", "~/home", nullptr, "/opt/p/App", "", "~/home/.config/App/App.ini"},
-        {"appdata variable", nullptr, nullptr, "~/appdata", "/opt/p/App", "", "~/appdata/App/App.ini"},
-        {"temporary folder", nullptr, nullptr, nullptr, "/opt/p/App", "", "~/tmp/App/App.ini"},
+        {"config home", "~/xdg", "~/home", nullptr, "~/account", "/opt/p/App", "", "~/xdg/App/App.ini"},
+        {"extension dropped", "~/xdg", "~/home", nullptr, nullptr, "/opt/p/App.exe", "", "~/xdg/App/App.ini"},
+        {"other name", "~/xdg", "~/home", nullptr, nullptr, "/opt/p/App", "Tool.cfg", "~/xdg/Tool/Tool.ini"},
+        {"name without extension", "~/xdg", "~/home", nullptr, nullptr, "/opt/p/App", "Tool", "~/xdg/Tool/Tool.ini"},
+        {"home's config folder", nullptr, "~/home", nullptr, "~/account", "/usr/bin/pelorin", "",
+         "~/home/.config/pelorin/pelorin.ini"},
+        {"relative config home", "rel", "~/home", nullptr, nullptr, "/opt/p/App", "", "~/home/.config/App/App.ini"},
+        {"account's home", nullptr, nullptr, nullptr, "~/account", "/opt/p/App", "", "~/account/.config/App/App.ini"},
+        {"account's home before appdata", nullptr, nullptr, "~/appdata", "~/account", "/opt/p/App", "",
+         "~/account/.config/App/App.ini"},
+        {"appdata variable", nullptr, nullptr, "~/appdata", nullptr, "/opt/p/App", "", "~/appdata/App/App.ini"},
+        {"nothing of the user's own", nullptr, nullptr, nullptr, nullptr, "/opt/p/App", "", nullptr},
+        {"relative home and no account", nullptr, "rel", nullptr, nullptr, "/opt/p/App", "", nullptr},
     };
+    // Whatever the user's mask allows, the folder is the user's alone.
+    const mode_t oldMask = ::umask(022);
+    TScopeExit restoreMask([oldMask] { ::umask(oldMask); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TTestFolder root;
@@ -282,21 +294,40 @@ TEST_F(ApplicationStoreTest, TheIniFileLiesInAFolderNamedAfterTheProgramInTheRoa
             std::string s = v;
             return s[0] == '~' ? root.Path() + s.substr(1) : s;
         };
-        ::mkdir((root / "home").c_str(), 0700);
-        ::mkdir((root / "appdata").c_str(), 0700);
-        ::mkdir((root / "tmp").c_str(), 0700);
+        for (const char* sub : {"home", "appdata", "account", "tmp"})
+            ::mkdir((root / sub).c_str(), 0755);
         auto xdg = expand(c.xdg), home = expand(c.home), appData = expand(c.appData);
+        const std::string account = expand(c.account).value_or("");
         TEnvironmentGuard g1("XDG_CONFIG_HOME", xdg ? xdg->c_str() : nullptr);
         TEnvironmentGuard g2("HOME", home ? home->c_str() : nullptr);
         TEnvironmentGuard g3("APPDATA", appData ? appData->c_str() : nullptr);
         TEnvironmentGuard g4("TMPDIR", (root / "tmp").c_str());
         SetExecutablePath(c.executable);
-        TScopeExit restore([] { SetExecutablePath(""); });
+        SetAccountHomeSource([account] { return account; });
+        TScopeExit restore([] {
+            SetExecutablePath("");
+            SetAccountHomeSource(nullptr);
+        });
 
+        if (!c.iniFile) {
+            try {
+                GetIniFileName(c.name);
+                ADD_FAILURE() << "no exception";
+            } catch (const Exception& e) {
+                EXPECT_NE(e.Message.find("Не удалось определить папку пользователя"), std::string::npos) << e.Message;
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(root / "tmp"));
+            continue;
+        }
         const std::string iniFile = GetIniFileName(c.name);
         EXPECT_EQ(iniFile, *expand(c.iniFile));
-        EXPECT_TRUE(DirectoryExists(ExtractFileDir(iniFile)));
+        const std::string folderPath = ExtractFileDir(iniFile);
+        EXPECT_TRUE(DirectoryExists(folderPath));
+        struct stat st {};
+        ASSERT_EQ(::stat(folderPath.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
         EXPECT_FALSE(FileExists(iniFile));
+        EXPECT_TRUE(std::filesystem::is_empty(root / "tmp"));
     }
     EXPECT_TRUE(boxes.Boxes.empty());
 }
@@ -308,7 +339,54 @@ TEST_F(ApplicationStoreTest, AnOverlongAppDataVariableCountsAsUnset)
     TEnvironmentGuard g2("HOME", nullptr);
     TEnvironmentGuard g3("APPDATA", ("/" + std::string(300, 'a')).c_str());
     TEnvironmentGuard g4("TMPDIR", (folder / "tmp").c_str());
-    EXPECT_EQ(GetIniFileName("App"), folder / "tmp/App/App.ini");
+    SetAccountHomeSource([] { return std::string(); });
+    TScopeExit restore([] { SetAccountHomeSource(nullptr); });
+    EXPECT_THROW(GetIniFileName("App"), Exception);
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "tmp"));
+}
+
+TEST_F(ApplicationStoreTest, TheProgramsFilesInThePerUserFolderAreTheUsersAlone)
+{
+    const mode_t oldMask = ::umask(022);
+    TScopeExit restoreMask([oldMask] { ::umask(oldMask); });
+    // An older start left the folder and one file readable by all.
+    ::mkdir((folder / "config").c_str(), 0755);
+    ::mkdir((folder / "config/App").c_str(), 0755);
+    ::chmod((folder / "config/App").c_str(), 0755);
+    WriteWholeFile(folder / "config/App/old.xml", "x");
+    ::chmod((folder / "config/App/old.xml").c_str(), 0644);
+    TEnvironmentGuard g("XDG_CONFIG_HOME", (folder / "config").c_str());
+
+    const std::string iniFile = GetIniFileName("App");
+    TApplicationStore store(iniFile, "");
+    store.WriteString("Ip", "127.0.0.1");
+    {
+        TFileStream copy(folder / "config/App/sql_request.xml", fmCreate);
+        copy.WriteString("<Envelope/>");
+        TFileStream again(folder / "config/App/old.xml", fmCreate);
+        again.WriteString("y");
+    }
+    TMemoryStream saved;
+    saved.WriteString("bytes");
+    saved.SaveToFile(folder / "config/App/saved.bin");
+
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+    };
+    struct Case {
+        const char* path;
+        unsigned mode;
+    } cases[] = {
+        {"config/App", 0700},                 // closed to others
+        {"config/App/App.ini", 0600},         // made by the store
+        {"config/App/sql_request.xml", 0600}, // a request copy
+        {"config/App/saved.bin", 0600},       // a whole-file save
+        {"config/App/old.xml", 0644},         // rewritten, its mode kept
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modeOf(folder / c.path), c.mode) << c.path;
+    EXPECT_EQ(ReadWholeFile(folder / "config/App/old.xml"), "y");
 }
 
 TEST_F(ApplicationStoreTest, AFolderThatCannotBeMadeIsSaidAndTheStoreThenSaysItsFileFailed)

@@ -1,6 +1,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "SQLiteTestSupport.h"
@@ -200,4 +202,69 @@ TEST_F(LocalDatabase, DisconnectingClosesTheQueriesAndAGoneConnectionIsForgotten
     EXPECT_FALSE(q->Active());
     EXPECT_EQ(q->Connection(), nullptr);
     EXPECT_EQ(DatabaseErrorOf([&] { q->Open(); }), "No SQLiteConnection assigned");
+}
+
+TEST(SQLiteConnection, FailuresAndEarlyEndsLeaveNoHandleBehind)
+{
+    {
+        TSQLiteConnection warmUp(nullptr);
+        warmUp.ExecuteDirect("SELECT 1");
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"an open that fails",
+         [] {
+             TSQLiteConnection db(nullptr);
+             db.SetFileName("/nonexistent-folder/local.db");
+             EXPECT_THROW(db.SetConnected(true), EDatabaseError);
+             EXPECT_FALSE(db.Connected());
+         }},
+        {"a statement that does not prepare",
+         [] {
+             TSQLiteConnection db(nullptr);
+             TSQLiteQuery q(nullptr);
+             q.SetConnection(&db);
+             q.SetCommandText("SELEC 1");
+             EXPECT_THROW(q.Open(), EDatabaseError);
+         }},
+        {"an exception while a statement is open",
+         [] {
+             TSQLiteConnection db(nullptr);
+             TSQLiteQuery q(nullptr);
+             q.SetConnection(&db);
+             q.SetCommandText("SELECT 1 UNION ALL SELECT 2");
+             try {
+                 q.Open();
+                 throw std::runtime_error("the caller gave up");
+             } catch (const std::runtime_error&) {
+             }
+         }},
+        {"a statement owned alone",
+         [] {
+             TSQLiteConnection db(nullptr);
+             db.SetConnected(true);
+             sqlite3_stmt* prepared = nullptr;
+             ASSERT_EQ(sqlite3_prepare_v2(db.Handle(), "SELECT 1", -1, &prepared, nullptr), SQLITE_OK);
+             TSQLiteStatement statement(prepared);
+             EXPECT_EQ(sqlite3_step(statement.get()), SQLITE_ROW);
+         }},
+        {"a database owned alone, closed with its statement still prepared",
+         [] {
+             sqlite3* opened = nullptr;
+             ASSERT_EQ(sqlite3_open("", &opened), SQLITE_OK);
+             TSQLiteDatabase db(opened);
+             sqlite3_stmt* prepared = nullptr;
+             ASSERT_EQ(sqlite3_prepare_v2(db.get(), "SELECT 1", -1, &prepared, nullptr), SQLITE_OK);
+             TSQLiteStatement statement(prepared);
+             db.reset();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = sqlite3_memory_used();
+        c.run();
+        EXPECT_EQ(sqlite3_memory_used(), before);
+    }
 }

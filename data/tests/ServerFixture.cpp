@@ -271,9 +271,12 @@ std::vector<std::string> TableRows(const std::string& table, const std::string& 
     std::vector<std::string> rows;
     sqlite3* db = dmLorSQLite->Connection()->Handle();
     TSQLiteLock lock(db);
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* prepared = nullptr;
     const std::string sql = "SELECT * FROM " + table + " ORDER BY " + orderBy;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+    const int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &prepared, nullptr);
+    TSQLiteStatement statement(prepared);
+    sqlite3_stmt* st = statement.get();
+    if (rc != SQLITE_OK) {
         ADD_FAILURE() << sqlite3_errmsg(db);
         return rows;
     }
@@ -287,7 +290,6 @@ std::vector<std::string> TableRows(const std::string& table, const std::string& 
         }
         rows.push_back(row);
     }
-    sqlite3_finalize(st);
     return rows;
 }
 
@@ -295,13 +297,14 @@ std::string TableColumns(const std::string& table)
 {
     sqlite3* db = dmLorSQLite->Connection()->Handle();
     TSQLiteLock lock(db);
-    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* prepared = nullptr;
     std::string columns;
-    if (sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &st, nullptr) != SQLITE_OK)
+    const int rc = sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &prepared, nullptr);
+    TSQLiteStatement statement(prepared);
+    if (rc != SQLITE_OK)
         return "<" + std::string(sqlite3_errmsg(db)) + ">";
-    for (int i = 0; i < sqlite3_column_count(st); ++i)
-        columns += (i ? "|" : "") + std::string(sqlite3_column_name(st, i));
-    sqlite3_finalize(st);
+    for (int i = 0; i < sqlite3_column_count(prepared); ++i)
+        columns += (i ? "|" : "") + std::string(sqlite3_column_name(prepared, i));
     return columns;
 }
 

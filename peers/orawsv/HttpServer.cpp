@@ -610,4 +610,10 @@ void HttpServer::Stop()
   impl_->running = false;
 }
 
+int ParseRequestHead(std::string_view head)
+{
+  Head parsed;
+  return ParseHead(head, parsed);
+}
+
 }  // namespace orawsv

@@ -64,4 +64,8 @@ class HttpServer {
   std::unique_ptr<Impl> impl_;
 };
 
+// Parses a request head (request line and headers, without the blank line after them) as the
+// server does; answers 0 or the status the server refuses it with.
+int ParseRequestHead(std::string_view head);
+
 }  // namespace orawsv

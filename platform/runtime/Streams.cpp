@@ -105,7 +105,8 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
     int flags = access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR;
     if (create)
         flags |= O_CREAT;
-    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC, 0644);
+    // A new file is its owner's alone; an existing one keeps the mode it has.
+    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC, 0600);
     auto fail = [&](int err) {
         std::string text = std::string(create ? "Cannot create file \"" : "Cannot open file \"") +
                            fileName + "\". " + std::strerror(err);

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,7 @@ std::mutex seamLock;
 std::function<TSystemTime()> timeSource;
 std::function<void(unsigned)> sleepHandler;
 std::string exePathOverride;
+std::function<std::string()> accountHomeSource;
 
 } // namespace
 
@@ -291,7 +294,8 @@ bool DirectoryExists(const std::string& path)
 
 bool CreateDir(const std::string& path)
 {
-    return ::mkdir(ExcludeTrailingPathDelimiter(path).c_str(), 0755) == 0;
+    // The per-user folders hold people's data: only their owner may look inside.
+    return ::mkdir(ExcludeTrailingPathDelimiter(path).c_str(), 0700) == 0;
 }
 
 bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
@@ -314,13 +318,27 @@ std::string LoadFileBytes(const std::string& path)
 
 void SaveFileBytes(const std::string& path, std::string_view bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out)
-        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    auto fail = [&](int err) {
+        throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(err));
+    };
+    // A new file is its owner's alone; an existing one keeps the mode it has.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = n < 0 ? errno : EIO;
+            ::close(fd);
+            fail(err);
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0)
+        fail(errno);
 }
 
 std::string GetEnvironmentVariable(const std::string& name)
@@ -345,6 +363,31 @@ void SetExecutablePath(const std::string& path)
 {
     std::lock_guard g(seamLock);
     exePathOverride = path;
+}
+
+std::string AccountHomeFolder()
+{
+    std::function<std::string()> source;
+    {
+        std::lock_guard g(seamLock);
+        source = accountHomeSource;
+    }
+    if (source)
+        return source();
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir || found->pw_dir[0] != '/')
+        return {};
+    return found->pw_dir;
+}
+
+void SetAccountHomeSource(std::function<std::string()> source)
+{
+    std::lock_guard g(seamLock);
+    accountHomeSource = std::move(source);
 }
 
 TSystemTime GetLocalTime()

@@ -56,11 +56,12 @@ std::string IncludeTrailingPathDelimiter(const std::string& path);
 std::string ExcludeTrailingPathDelimiter(const std::string& path);
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
-bool CreateDir(const std::string& path);               // one level; the parent must exist
+bool CreateDir(const std::string& path);               // one level, mode 0700; the parent must exist
 bool DeleteFile(const std::string& path);
 std::string TempFolder();                              // with the trailing "/"
 
-// Whole-file helpers; they raise EFOpenError / EFCreateError.
+// Whole-file helpers; they raise EFOpenError / EFCreateError. A file they create
+// is readable by its owner alone (0600).
 std::string LoadFileBytes(const std::string& path);
 void SaveFileBytes(const std::string& path, std::string_view bytes);
 
@@ -69,6 +70,11 @@ std::string GetEnvironmentVariable(const std::string& name);
 // The running executable's full path; tests may put in another one.
 std::string ExecutablePath();
 void SetExecutablePath(const std::string& path);
+
+// The home folder of the account running the program, from the user database
+// (not the environment); empty when the account has none. Tests may put in another one.
+std::string AccountHomeFolder();
+void SetAccountHomeSource(std::function<std::string()> source);
 
 // --- time and waiting ---------------------------------------------------------
 struct TSystemTime {

@@ -4,12 +4,12 @@
 #include <libxml/tree.h>
 
 #include "SysUtils.h"
+#include "XmlHandles.h"
+
+void TXmlDocFree::operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+void TXmlTextFree::operator()(xmlChar* text) const { xmlFree(text); }
 
 namespace {
-
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
 
 std::string Utf8(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
 
@@ -78,13 +78,15 @@ void TXMLDocument::Parse(const std::string& bytes, const std::string& where)
 {
     InitParser();
     // No network, no external entities: a form file is read as it stands.
-    std::unique_ptr<xmlDoc, DocFree> doc(xmlReadMemory(bytes.data(), int(bytes.size()), where.c_str(), nullptr,
+    TXmlDocHandle doc(xmlReadMemory(bytes.data(), int(bytes.size()), where.c_str(), nullptr,
                                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     if (!doc) {
         const xmlError* err = xmlGetLastError();
         std::string text = err && err->message ? Trim(err->message) : "not a well-formed document";
         if (err && err->line > 0)
             text += Format(" (line %d)", err->line);
+        // The library keeps its last error until the next one; the text is ours now.
+        xmlResetLastError();
         throw EDOMParseError(text, EDOMParseError::BadDocument);
     }
     xmlNode* rootElement = xmlDocGetRootElement(doc.get());
@@ -97,9 +99,8 @@ void TXMLDocument::Parse(const std::string& bytes, const std::string& where)
         IXMLNode* n = nodes_.back().get();
         n->name_ = Utf8(x->name);
         for (xmlAttr* a = x->properties; a; a = a->next) {
-            xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(a));
-            n->attributes_.emplace_back(Utf8(a->name), Utf8(value));
-            xmlFree(value);
+            TXmlText value(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
+            n->attributes_.emplace_back(Utf8(a->name), Utf8(value.get()));
         }
         for (xmlNode* c = x->children; c; c = c->next)
             if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)

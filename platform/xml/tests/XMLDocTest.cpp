@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <libxml/xmlmemory.h>
+
 #include "SysUtils.h"
 #include "XMLDoc.h"
 
@@ -70,5 +72,45 @@ TEST(XMLDocument, MissingAndMalformedFilesRaiseWithTheirCodes)
             EXPECT_EQ(e.ErrorCode, c.code);
             EXPECT_FALSE(e.Message.empty());
         }
+    }
+}
+
+namespace {
+// The library counts what it holds when its own counting allocator is in place, which
+// must happen before its first use in the process.
+const bool countingAllocator = [] {
+    return xmlMemSetup(xmlMemFree, xmlMemMalloc, xmlMemRealloc, xmlMemoryStrdup) == 0;
+}();
+}
+
+TEST(XMLDocument, NothingTheLibraryGaveIsKeptAfterTheDocumentOrAFailure)
+{
+    ASSERT_TRUE(countingAllocator);
+    TXMLDocument::FromText("<warm a=\"1\"/>"); // the library's one-time state
+    std::string many = "<Form";
+    for (int i = 0; i < 200; ++i)
+        many += " A" + std::to_string(i) + "=\"&amp;" + std::to_string(i) + "\"";
+    many += "><edit Name=\"x\"><visible/></edit><![CDATA[text]]></Form>";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"attributes and children", many, true},
+        {"not well formed", "<Form><edit></Form>", false},
+        {"no root element", "<?xml version=\"1.0\"?>", false},
+        {"undeclared entity", "<Form Name=\"&nothing;\"/>", false},
+        {"truncated attribute", "<Form Name=\"abc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = xmlMemUsed();
+        if (c.parses) {
+            auto doc = TXMLDocument::FromText(c.text);
+            EXPECT_EQ(doc->DocumentElement()->Attributes("A7"), "&7");
+        } else {
+            EXPECT_THROW(TXMLDocument::FromText(c.text), EDOMParseError);
+        }
+        EXPECT_EQ(xmlMemUsed(), before);
     }
 }

@@ -1,0 +1,1 @@
+SELECT * FROM "Kladr.dbf" WHERE CODE LIKE '96001______00' AND SOCR = 'д'

@@ -1,0 +1,1 @@
+select NAME, socr from kladr where INDEX = '' ORDER BY NAME

@@ -1,0 +1,1 @@
+SELECT SYS_CONTEXT('userenv','language') codepage FROM KVADU.dictionary WHERE rownum = 1

@@ -1,0 +1,1 @@
+SELECT * FROM KVADU.nothing_here
