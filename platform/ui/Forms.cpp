@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "Desktop.h"
+#include "ScopeGuard.h"
 #include "Dialogs.h"
 #include "SysUtils.h"
 #include "Thread.h"
@@ -62,6 +63,14 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget)
     Widget()->setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
+void TForm::BeforeDestruction()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    CallSafely(this, [this] { if (OnDestroy) OnDestroy(this); });
+}
+
 TForm::~TForm()
 {
     if (modalLoop_)
@@ -71,7 +80,8 @@ TForm::~TForm()
         subWindow_->setWidget(nullptr);
         delete subWindow_;
     }
-    CallSafely(this, [this] { if (OnDestroy) OnDestroy(this); });
+    // A form that was not deleted (one on the stack) is told here, as the last resort.
+    BeforeDestruction();
     if (Application)
         Application->FormDestroyed(this);
 }
@@ -249,37 +259,44 @@ int TForm::ShowModal()
     if (IsModal() || Visible())
         throw Exception("Cannot make a visible window modal");
     modalResult_ = mrNone;
-    Widget()->setWindowModality(Qt::ApplicationModal);
-    SetVisible(true);
-    Widget()->activateWindow();
-    QEventLoop loop;
-    modalLoop_ = &loop;
     TCloseAction action = caHide;
-    while (true) {
-        if (modalResult_ == mrNone)
-            loop.exec();
-        if (Application && Application->Terminated()) {
+    {
+        QEventLoop loop;
+        Widget()->setWindowModality(Qt::ApplicationModal);
+        // However the loop ends, a handler's exception too, the window is neither modal
+        // nor shown after it and no pointer to the loop outlives it.
+        TScopeGuard restore([this] {
+            modalLoop_ = nullptr;
+            SetVisible(false);
+            if (QWidget* w = Widget())
+                w->setWindowModality(Qt::NonModal);
+        });
+        SetVisible(true);
+        Widget()->activateWindow();
+        modalLoop_ = &loop;
+        while (true) {
             if (modalResult_ == mrNone)
-                modalResult_ = mrCancel;
+                loop.exec();
+            if (Application && Application->Terminated()) {
+                if (modalResult_ == mrNone)
+                    modalResult_ = mrCancel;
+                break;
+            }
+            if (modalResult_ == mrNone)
+                continue;
+            if (!CloseQuery()) {
+                modalResult_ = mrNone;
+                continue;
+            }
+            action = caHide;
+            DoClose(action);
+            if (action == caNone) {
+                modalResult_ = mrNone;
+                continue;
+            }
             break;
         }
-        if (modalResult_ == mrNone)
-            continue;
-        if (!CloseQuery()) {
-            modalResult_ = mrNone;
-            continue;
-        }
-        action = caHide;
-        DoClose(action);
-        if (action == caNone) {
-            modalResult_ = mrNone;
-            continue;
-        }
-        break;
     }
-    modalLoop_ = nullptr;
-    SetVisible(false);
-    Widget()->setWindowModality(Qt::NonModal);
     if (action == caFree)
         Release();
     return modalResult_;
@@ -323,7 +340,7 @@ void TForm::Release()
         ~Releaser() override
         {
             if (window)
-                delete ControlOf(window);
+                delete static_cast<TComponent*>(ControlOf(window));
         }
     };
     auto* releaser = new Releaser;

@@ -72,6 +72,9 @@ public:
     bool CloseFromWindow();
 
 protected:
+    // OnDestroy runs here, once, while the derived form's members still live: every delete
+    // of a form (by its owner, by Release, or explicit) comes through it first.
+    void BeforeDestruction() override;
     void CaptionChanged() override;
     virtual void DoShow();
     virtual void DoClose(TCloseAction& action);
@@ -88,6 +91,7 @@ private:
     TWinControl* activeControl_ = nullptr;
     bool placed_ = false;
     bool released_ = false;
+    bool destroyed_ = false;
     QMdiArea* mdiArea_ = nullptr;
     QMdiSubWindow* subWindow_ = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "ScopeGuard.h"
 #include "SysUtils.h"
 
 namespace {
@@ -236,7 +237,8 @@ void TComboBox::SetText(const std::string& text)
 
 void TComboBox::Refill()
 {
-    filling_ = true;
+    // The program's OnDrawItem may raise; the box must take its user's choices afterwards.
+    TValueRestorer filling(filling_, true);
     QComboBox* c = Combo(Widget());
     c->clear();
     for (int i = 0; i < ItemCount(); ++i) {
@@ -246,7 +248,6 @@ void TComboBox::Refill()
         c->addItem(Q(shown));
     }
     c->setCurrentIndex(-1);
-    filling_ = false;
 }
 
 // --- check box and radio button ----------------------------------------------
