@@ -13,6 +13,7 @@
 
 #include "ActnList.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "Widgets.h"
 
 namespace {
@@ -257,6 +258,9 @@ void TControl::SetHint(const std::string& hint)
 {
     hint_ = hint;
     SetShowHint(showHint_);
+    // What the mouse over the control makes the application's hint.
+    if (QWidget* w = Widget())
+        w->setStatusTip(QString::fromStdString(GetLongHint(hint)));
 }
 
 void TControl::SetShowHint(bool show)

@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QTranslator>
 
 #include <algorithm>
 
+#include "ComCtrls.h"
 #include "Desktop.h"
 #include "ScopeGuard.h"
 #include "Dialogs.h"
@@ -391,9 +393,36 @@ bool TForm::PressDialogKey(int qtKey)
 
 // --- TApplication -------------------------------------------------------------
 
+namespace {
+void ShowHintInStatusBars(TWinControl* parent, const std::string& hint)
+{
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* bar = dynamic_cast<TStatusBar*>(c); bar && bar->AutoHint)
+            bar->SetPanelText(0, hint);
+        else if (auto* inner = dynamic_cast<TWinControl*>(c))
+            ShowHintInStatusBars(inner, hint);
+    }
+}
+
+// The status tips Qt sends when the mouse enters or leaves a widget or a menu item
+// become the application's hint.
+class HintFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::StatusTip || !Application)
+            return false;
+        Application->SetHint(static_cast<QStatusTipEvent*>(e)->tip().toStdString());
+        return true;
+    }
+};
+} // namespace
+
 struct TApplication::Qt {
     std::unique_ptr<QApplication> app;
     QTranslator translator;
+    std::unique_ptr<QObject> hints; // goes before the application it is installed in
 };
 
 TApplication::TApplication(int& argc, char** argv)
@@ -429,6 +458,10 @@ void TApplication::Initialize()
     QApplication::setQuitOnLastWindowClosed(false);
     extern void InstallFocusAndKeyHandling();
     InstallFocusAndKeyHandling();
+    if (!qt_->hints) {
+        qt_->hints = std::make_unique<HintFilter>();
+        QCoreApplication::instance()->installEventFilter(qt_->hints.get());
+    }
     ShowKeptMessageBoxes();
 }
 
@@ -478,6 +511,18 @@ void TApplication::HandleException(TObject* sender)
         Exception wrapped("Unknown exception");
         dispatch(wrapped);
     }
+}
+
+
+void TApplication::SetHint(const std::string& hint)
+{
+    if (hint == hint_)
+        return;
+    hint_ = hint;
+    if (OnHint)
+        CallSafely(this, [this] { OnHint(this); });
+    else if (mainForm_)
+        ShowHintInStatusBars(mainForm_, hint_);
 }
 
 void TApplication::ShowException(const Exception& e)

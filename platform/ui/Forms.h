@@ -134,6 +134,13 @@ public:
     void ShowException(const Exception& e);
     std::function<void(TObject* sender, Exception& e)> OnException;
 
+    // The long part of the hint of the control or menu item under the mouse (empty over
+    // none). Setting it runs OnHint; with no OnHint the main form's status bars that
+    // show hints by themselves (AutoHint) show it.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& hint);
+    TNotifyEvent OnHint;
+
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
     // Opens the help file at a topic; false when there is no help file to open.
     bool HelpContext(int context);
@@ -150,6 +157,7 @@ private:
     std::unique_ptr<Qt> qt_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    std::string hint_;
 };
 
 extern TApplication* Application;
