@@ -52,7 +52,7 @@ void TFieldDataLink::Changed()
 
 // --- edit ---------------------------------------------------------------------
 
-TDBEdit::TDBEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit)
+TDBEdit::TDBEdit(TComponent* owner) : TCustomEdit(owner, new EditWidget)
 {
     link_.OnDataChange = [this] { DataChanged(); };
     auto* e = static_cast<QLineEdit*>(Widget());
@@ -80,7 +80,7 @@ void TDBEdit::DataChanged()
 
 // --- memo ---------------------------------------------------------------------
 
-TDBMemo::TDBMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit)
+TDBMemo::TDBMemo(TComponent* owner) : TWinControl(owner, new MemoWidget)
 {
     link_.OnDataChange = [this] { DataChanged(); };
     DataChanged();

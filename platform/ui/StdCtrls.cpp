@@ -10,6 +10,7 @@
 
 #include "ScopeGuard.h"
 #include "SysUtils.h"
+#include "Widgets.h"
 
 namespace {
 QLineEdit* LineEdit(QWidget* w) { return static_cast<QLineEdit*>(w); }
@@ -100,7 +101,7 @@ void TCustomEdit::SetSelLength(int length)
         e->deselect();
 }
 
-TEdit::TEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit) {}
+TEdit::TEdit(TComponent* owner) : TCustomEdit(owner, new EditWidget) {}
 
 // --- combo box ----------------------------------------------------------------
 
