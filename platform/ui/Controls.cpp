@@ -176,7 +176,11 @@ void TControl::SetBounds(int left, int top, int width, int height)
         if (w->isWindow()) {
             // A window's position is that of its frame.
             w->move(left, top);
-            w->resize(std::max(0, width), std::max(0, height));
+            auto* form = dynamic_cast<TForm*>(this);
+            if (form && form->FixedSize())
+                w->setFixedSize(std::max(0, width), std::max(0, height));
+            else
+                w->resize(std::max(0, width), std::max(0, height));
         } else {
             w->setGeometry(left, top, std::max(0, width), std::max(0, height));
         }

@@ -108,8 +108,43 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
     if (formStyle_ == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
     w->setWindowFlags(f);
+    if (FixedSize())
+        w->setFixedSize(w->size());
+    else
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (shown)
         w->show();
+}
+
+bool TForm::FixedSize() const
+{
+    return formStyle_ != fsMDIChild && (borderStyle_ == bsDialog || borderStyle_ == bsSingle || borderStyle_ == bsToolWindow);
+}
+
+void TForm::KeepButtonsVisible()
+{
+    // The smallest size of a sizeable window still shows every button whole: a button
+    // keeps its distance from the edges its panels are aligned to.
+    QWidget* window = Widget();
+    QSize needed(0, 0);
+    std::function<void(TWinControl*, bool, bool)> walk = [&](TWinControl* parent, bool right, bool bottom) {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* c = parent->Controls(i);
+            if (!c->Visible() || !c->Widget())
+                continue;
+            const bool r = right || c->Align() == alRight;
+            const bool b = bottom || c->Align() == alBottom;
+            if (dynamic_cast<TButton*>(c)) {
+                const QRect at(c->Widget()->mapTo(window, QPoint(0, 0)), c->Widget()->size());
+                needed = needed.expandedTo(QSize(r ? window->width() - at.left() : at.right() + 1,
+                                                 b ? window->height() - at.top() : at.bottom() + 1));
+            } else if (auto* inner = dynamic_cast<TWinControl*>(c)) {
+                walk(inner, r, b);
+            }
+        }
+    };
+    walk(this, false, false);
+    window->setMinimumSize(window->minimumSize().expandedTo(needed.boundedTo(window->size())));
 }
 
 void TForm::SetFormStyle(TFormStyle style)
@@ -210,7 +245,13 @@ void TForm::SetVisible(bool visible)
         return;
     }
     if (visible) {
+        const bool first = !placed_;
         PlaceOnFirstShow();
+        // A minimum size set in code does not make a fixed window sizeable.
+        if (FixedSize())
+            Widget()->setFixedSize(Widget()->size());
+        else if (first)
+            KeepButtonsVisible();
         TControl::SetVisible(true);
         SetWindowState(windowState_);
         if (activeControl_)

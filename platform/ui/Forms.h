@@ -28,7 +28,10 @@ public:
     ~TForm() override;
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    // A dialog's or a single border is not sizeable: its window keeps the size set in code
+    // and has no minimize or maximize button.
     void SetBorderStyle(TFormBorderStyle style);
+    bool FixedSize() const;
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle style);
     // Applied when the form is shown the first time.
@@ -82,6 +85,7 @@ protected:
 
 private:
     void PlaceOnFirstShow();
+    void KeepButtonsVisible();
     TFormBorderStyle borderStyle_ = bsSizeable;
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;

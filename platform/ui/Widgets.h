@@ -11,7 +11,15 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
+#include <string>
+
+class QMessageBox;
 class TControl;
+
+// The Qt box that MessageBox shows (flags as MessageBox takes them).
+std::unique_ptr<QMessageBox> MakeQtMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                                              QWidget* parent);
 
 // The control a widget belongs to; null for other widgets.
 TControl* ControlOf(const QWidget* widget);
