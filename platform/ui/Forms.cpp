@@ -16,6 +16,9 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <xcb/xcb.h>
 
 #include "ComCtrls.h"
 #include "Desktop.h"
@@ -458,6 +461,31 @@ public:
         return true;
     }
 };
+
+// Qt meets a missing display with lines of its own and an abort; the operator is told in one
+// line instead, by an exception the program's entry reports. Another platform named by the
+// environment, or a Wayland session, is left to Qt.
+void CheckDisplay(int argc, char** argv)
+{
+    std::string platform = GetEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "-platform")
+            platform = argv[i + 1];
+    if (!platform.empty() && platform.compare(0, 3, "xcb") != 0)
+        return;
+    const std::string display = GetEnvironmentVariable("DISPLAY");
+    if (display.empty()) {
+        if (platform.empty() && !GetEnvironmentVariable("WAYLAND_DISPLAY").empty())
+            return;
+        throw Exception("Нет дисплея: переменная DISPLAY не задана");
+    }
+    struct Disconnect {
+        void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+    };
+    std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(display.c_str(), nullptr));
+    if (!connection || xcb_connection_has_error(connection.get()))
+        throw Exception("Нет дисплея: не удаётся подключиться к дисплею " + display);
+}
 } // namespace
 
 struct TApplication::Qt {
@@ -488,8 +516,10 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        CheckDisplay(argc_, argv_);
         qt_->app = std::make_unique<QApplication>(argc_, argv_);
+    }
     if (qt_->translator.isEmpty() &&
         qt_->translator.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qt_->translator);
