@@ -16,14 +16,13 @@
 #include <QTranslator>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <xcb/xcb.h>
 
 #include "ComCtrls.h"
 #include "Desktop.h"
-#include "ScopeGuard.h"
 #include "Dialogs.h"
+#include "ScopeGuard.h"
 #include "SysUtils.h"
 #include "Thread.h"
 #include "Widgets.h"
@@ -386,7 +385,7 @@ void TForm::Release()
         ~Releaser() override
         {
             if (window)
-                delete static_cast<TComponent*>(ControlOf(window));
+                delete ControlOf(window);
         }
     };
     auto* releaser = new Releaser;
@@ -583,7 +582,6 @@ void TApplication::HandleException(TObject* sender)
         dispatch(wrapped);
     }
 }
-
 
 void TApplication::SetHint(const std::string& hint)
 {
