@@ -10,6 +10,19 @@ TComponent::TComponent(TComponent* owner)
         owner->InsertComponent(this);
 }
 
+void TComponent::operator delete(TComponent* component, std::destroying_delete_t)
+{
+    component->BeforeDestruction();
+    // The storage begins at the most derived object, which the virtual destructor takes apart.
+    void* storage = dynamic_cast<void*>(component);
+    component->~TComponent();
+    ::operator delete(storage);
+}
+
+void* TComponent::operator new(std::size_t size) { return ::operator new(size); }
+
+void TComponent::operator delete(void* storage) { ::operator delete(storage); }
+
 TComponent::~TComponent()
 {
     destroying_ = true;

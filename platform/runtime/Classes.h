@@ -1,6 +1,7 @@
 #pragma once
 // The component tree: every component is owned by its Owner, which frees it.
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ public:
     ~TComponent() override;
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
+    // Every delete of a component (by its owner, deferred or explicit) runs
+    // BeforeDestruction while the whole object still lives, then the destructors.
+    void operator delete(TComponent* component, std::destroying_delete_t);
+    // The plain pair, for a constructor that throws before there is a component to destroy.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* storage);
 
     TComponent* Owner() const { return owner_; }
     const std::string& Name() const { return name_; }
@@ -32,6 +39,8 @@ public:
     bool Destroying() const { return destroying_; }
 
 protected:
+    // The last moment at which a derived class's members are all there.
+    virtual void BeforeDestruction() {}
     // Told of components inserted into or removed from the owner's tree;
     // the default passes it on to the owned components.
     virtual void Notification(TComponent* component, TOperation operation);

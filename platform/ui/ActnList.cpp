@@ -76,6 +76,12 @@ void TAction::SetCaption(const std::string& caption)
     Changed();
 }
 
+void TAction::SetHint(const std::string& hint)
+{
+    hint_ = hint;
+    Changed();
+}
+
 void TAction::SetEnabled(bool enabled)
 {
     if (enabled_ == enabled)
@@ -96,6 +102,7 @@ void TAction::SetShortCut(TShortCut shortCut)
 {
     shortCut_ = shortCut;
     BindShortCut();
+    Changed(); // menu items show the key
 }
 
 bool TAction::Execute()
@@ -118,6 +125,7 @@ void TAction::Link(TControl* control)
     if (std::find(links_.begin(), links_.end(), control) == links_.end())
         links_.push_back(control);
     control->SetCaption(caption_);
+    control->SetHint(hint_);
     control->SetEnabled(enabled_);
 }
 
@@ -138,6 +146,7 @@ void TAction::Changed()
 {
     for (TControl* c : links_) {
         c->SetCaption(caption_);
+        c->SetHint(hint_);
         c->SetEnabled(enabled_);
         c->SetVisible(visible_);
     }

@@ -140,7 +140,9 @@ void TCheckListBox::SetChecked(int index, bool checked)
     if (index < 0 || index >= ItemCount())
         return;
     checked_[size_t(index)] = checked;
-    Widget()->update();
+    // The items are painted on the list's viewport, not on the list's own frame.
+    QListWidget* list = List(Widget());
+    list->viewport()->update(list->visualItemRect(list->item(index)));
 }
 
 int TCheckListBox::ItemIndex() const { return List(Widget())->currentRow(); }

@@ -53,17 +53,18 @@ void TStatusBar::PaintPanels(QPainter& canvas)
         const TStatusPanel& panel = panels_[size_t(i)];
         // The last panel takes the rest of the bar, as the original draws it.
         int width = i + 1 == PanelCount() ? std::max(panel.Width, w->width() - x) : panel.Width;
-        QRect r(x + 1, 2, width - 2, w->height() - 4);
+        // The panel fills the bar's height but for its one-pixel frame; an owner draws all inside it.
+        QRect r(x + 1, 1, width - 2, w->height() - 2);
         canvas.setPen(w->palette().mid().color());
         canvas.drawRect(r.adjusted(0, 0, -1, -1));
-        QRect inner = r.adjusted(2, 1, -2, -1);
+        QRect inner = r.adjusted(1, 1, -1, -1);
         if (panel.Style == psOwnerDraw && OnDrawPanel) {
             canvas.save();
             OnDrawPanel(this, i, canvas, inner);
             canvas.restore();
         } else {
             canvas.setPen(w->palette().windowText().color());
-            canvas.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(panel.Text));
+            canvas.drawText(inner.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, QString::fromStdString(panel.Text));
         }
         x += width;
     }

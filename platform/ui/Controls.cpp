@@ -13,6 +13,7 @@
 
 #include "ActnList.h"
 #include "Forms.h"
+#include "Menus.h"
 #include "Widgets.h"
 
 namespace {
@@ -175,7 +176,11 @@ void TControl::SetBounds(int left, int top, int width, int height)
         if (w->isWindow()) {
             // A window's position is that of its frame.
             w->move(left, top);
-            w->resize(std::max(0, width), std::max(0, height));
+            auto* form = dynamic_cast<TForm*>(this);
+            if (form && form->FixedSize())
+                w->setFixedSize(std::max(0, width), std::max(0, height));
+            else
+                w->resize(std::max(0, width), std::max(0, height));
         } else {
             w->setGeometry(left, top, std::max(0, width), std::max(0, height));
         }
@@ -257,6 +262,9 @@ void TControl::SetHint(const std::string& hint)
 {
     hint_ = hint;
     SetShowHint(showHint_);
+    // What the mouse over the control makes the application's hint.
+    if (QWidget* w = Widget())
+        w->setStatusTip(QString::fromStdString(GetLongHint(hint)));
 }
 
 void TControl::SetShowHint(bool show)

@@ -6,6 +6,7 @@
 
 #include "DataSet.h"
 #include "Fields.h"
+#include "ScopeGuard.h"
 #include "Widgets.h"
 
 namespace {
@@ -51,7 +52,7 @@ void TFieldDataLink::Changed()
 
 // --- edit ---------------------------------------------------------------------
 
-TDBEdit::TDBEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit)
+TDBEdit::TDBEdit(TComponent* owner) : TCustomEdit(owner, new EditWidget)
 {
     link_.OnDataChange = [this] { DataChanged(); };
     auto* e = static_cast<QLineEdit*>(Widget());
@@ -79,7 +80,7 @@ void TDBEdit::DataChanged()
 
 // --- memo ---------------------------------------------------------------------
 
-TDBMemo::TDBMemo(TComponent* owner) : TWinControl(owner, new QPlainTextEdit)
+TDBMemo::TDBMemo(TComponent* owner) : TWinControl(owner, new MemoWidget)
 {
     link_.OnDataChange = [this] { DataChanged(); };
     DataChanged();
@@ -212,29 +213,26 @@ void TDBLookupComboBox::ReadList()
 {
     if (reading_)
         return;
-    reading_ = true;
-    items_.clear();
-    TDataSet* d = list_->Active() ? list_->DataSet() : nullptr;
-    TField* key = d ? d->FindField(keyField_) : nullptr;
-    TField* text = d ? d->FindField(listField_) : nullptr;
-    if (key && text) {
-        try {
+    {
+        TValueRestorer reading(reading_, true);
+        items_.clear();
+        TDataSet* d = list_->Active() ? list_->DataSet() : nullptr;
+        TField* key = d ? d->FindField(keyField_) : nullptr;
+        TField* text = d ? d->FindField(listField_) : nullptr;
+        if (key && text) {
             d->First();
             for (; !d->Eof(); d->Next())
                 items_.emplace_back(key->AsString(), text->AsString());
             d->First();
-        } catch (...) {
-            reading_ = false;
-            throw;
         }
     }
-    reading_ = false;
-    filling_ = true;
-    auto* c = static_cast<QComboBox*>(Widget());
-    c->clear();
-    for (const auto& item : items_)
-        c->addItem(Q(item.second));
-    filling_ = false;
+    {
+        TValueRestorer filling(filling_, true);
+        auto* c = static_cast<QComboBox*>(Widget());
+        c->clear();
+        for (const auto& item : items_)
+            c->addItem(Q(item.second));
+    }
     DataChanged();
 }
 

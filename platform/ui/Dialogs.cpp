@@ -5,20 +5,13 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
-namespace {
+#include "Widgets.h"
 
-struct Kept {
-    std::string text, caption;
-    unsigned flags;
-};
-
-std::mutex lock;
-IMessageBoxes* current = nullptr;
-std::vector<Kept> kept;
-
-int ShowQtBox(const std::string& text, const std::string& caption, unsigned flags)
+std::unique_ptr<QMessageBox> MakeQtMessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                                              QWidget* parent)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (flags & 0xF0) {
@@ -33,12 +26,32 @@ int ShowQtBox(const std::string& text, const std::string& caption, unsigned flag
     case MB_YESNOCANCEL: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
     case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
     }
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons,
-                    QApplication::activeWindow());
-    box.setWindowModality(Qt::ApplicationModal);
+    auto box = std::make_unique<QMessageBox>(icon, QString::fromStdString(caption), QString::fromStdString(text),
+                                             buttons, parent);
+    box->setWindowModality(Qt::ApplicationModal);
+    // A box is neither sized, minimized nor maximized; it sizes itself to its text.
+    Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (flags & MB_SYSTEMMODAL)
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    switch (box.exec()) {
+        f |= Qt::WindowStaysOnTopHint;
+    box->setWindowFlags(f);
+    return box;
+}
+
+namespace {
+
+struct Kept {
+    std::string text, caption;
+    unsigned flags;
+};
+
+std::mutex lock;
+IMessageBoxes* current = nullptr;
+std::vector<Kept> kept;
+
+int ShowQtBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    std::unique_ptr<QMessageBox> box = MakeQtMessageBox(text, caption, flags, QApplication::activeWindow());
+    switch (box->exec()) {
     case QMessageBox::Ok: return IDOK;
     case QMessageBox::Yes: return IDYES;
     case QMessageBox::No: return IDNO;

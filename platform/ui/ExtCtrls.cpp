@@ -15,7 +15,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // --- labelled edit ------------------------------------------------------------
 
-TLabeledEdit::TLabeledEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit)
+TLabeledEdit::TLabeledEdit(TComponent* owner) : TCustomEdit(owner, new EditWidget)
 {
     label_ = new TLabel(this); // a part of the edit, not a control of the form
     label_->SetName("SubLabel");

@@ -2,8 +2,12 @@
 #include <algorithm>
 #include <deque>
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,6 +52,10 @@ public:
         // window is not the active one, as without a window manager).
         if (!w || w->window()->focusWidget() != w)
             return false;
+        // An open list of a combo box is a window of its own: its keys pick from the list
+        // and are not the control's, whose Enter would move on.
+        if (w->window()->windowType() == Qt::Popup)
+            return false;
         TWinControl* c = WinControlAt(w);
         if (!c)
             return false;
@@ -63,7 +71,9 @@ public:
                 swallowed = key == 0;
             }
         }
-        if (!swallowed && c->OnKeyPress && !k->text().isEmpty() && k->text()[0].isPrint()) {
+        // With Ctrl a key is a command (Ctrl+V pastes), not a character typed.
+        if (!swallowed && c->OnKeyPress && !k->text().isEmpty() && k->text()[0].isPrint() &&
+            !(k->modifiers() & Qt::ControlModifier)) {
             std::string typed = k->text().toStdString();
             CallSafely(c, [&] { c->OnKeyPress(c, typed); });
             if (typed.empty())
@@ -242,4 +252,101 @@ void TForm::SelectNext(TWinControl* current, bool forward)
             return;
         }
     }
+}
+
+// --- text that arrives other than by typing -------------------------------------
+
+QString FilterAsTyped(QWidget* widget, const QString& text)
+{
+    TWinControl* c = WinControlAt(widget);
+    if (!c || !c->OnKeyPress)
+        return text;
+    QString kept;
+    // One character at a time, as the key filter hands typed ones on.
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString one = text.mid(i, length);
+        i += length;
+        if (!one[0].isPrint()) {
+            kept += one;
+            continue;
+        }
+        std::string typed = one.toStdString();
+        CallSafely(c, [&] { c->OnKeyPress(c, typed); });
+        kept += QString::fromStdString(typed);
+    }
+    return kept;
+}
+
+void EditWidget::keyPressEvent(QKeyEvent* e)
+{
+    // Ctrl+V and Shift+Insert alike.
+    if (e->matches(QKeySequence::Paste)) {
+        PasteAsTyped(QClipboard::Clipboard);
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void EditWidget::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Qt's menu names its items' keys after a tab; the paste item is the one of the paste key.
+    const QString pasteKey = '\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+    for (QAction* a : menu->actions())
+        if (a->text().endsWith(pasteKey)) {
+            disconnect(a, nullptr, this, nullptr);
+            connect(a, &QAction::triggered, this, [this] { PasteAsTyped(QClipboard::Clipboard); });
+        }
+    menu->popup(e->globalPos());
+}
+
+void EditWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    // The middle button pastes the selection of the windowing system.
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
+        PasteAsTyped(QClipboard::Selection);
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void EditWidget::dropEvent(QDropEvent* e)
+{
+    if (!e->mimeData()->hasText()) {
+        QLineEdit::dropEvent(e);
+        return;
+    }
+    QMimeData filtered;
+    filtered.setText(FilterAsTyped(this, e->mimeData()->text()));
+    QDropEvent drop(e->position(), e->possibleActions(), &filtered, e->buttons(), e->modifiers());
+    drop.setDropAction(e->dropAction());
+    QLineEdit::dropEvent(&drop);
+    e->setDropAction(drop.dropAction());
+    e->setAccepted(drop.isAccepted());
+}
+
+void EditWidget::PasteAsTyped(QClipboard::Mode mode)
+{
+    if (isReadOnly())
+        return;
+    const QString text = FilterAsTyped(this, QGuiApplication::clipboard()->text(mode));
+    if (!text.isEmpty())
+        insert(text);
+}
+
+void MemoWidget::insertFromMimeData(const QMimeData* source)
+{
+    if (!source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QMimeData filtered;
+    filtered.setText(FilterAsTyped(this, source->text()));
+    QPlainTextEdit::insertFromMimeData(&filtered);
 }

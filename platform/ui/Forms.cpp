@@ -12,12 +12,17 @@
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusTipEvent>
 #include <QTranslator>
 
 #include <algorithm>
 
+#include <xcb/xcb.h>
+
+#include "ComCtrls.h"
 #include "Desktop.h"
 #include "Dialogs.h"
+#include "ScopeGuard.h"
 #include "SysUtils.h"
 #include "Thread.h"
 #include "Widgets.h"
@@ -62,6 +67,14 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, new FormWidget)
     Widget()->setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
+void TForm::BeforeDestruction()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    CallSafely(this, [this] { if (OnDestroy) OnDestroy(this); });
+}
+
 TForm::~TForm()
 {
     if (modalLoop_)
@@ -71,7 +84,8 @@ TForm::~TForm()
         subWindow_->setWidget(nullptr);
         delete subWindow_;
     }
-    CallSafely(this, [this] { if (OnDestroy) OnDestroy(this); });
+    // A form that was not deleted (one on the stack) is told here, as the last resort.
+    BeforeDestruction();
     if (Application)
         Application->FormDestroyed(this);
 }
@@ -96,8 +110,43 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
     if (formStyle_ == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
     w->setWindowFlags(f);
+    if (FixedSize())
+        w->setFixedSize(w->size());
+    else
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (shown)
         w->show();
+}
+
+bool TForm::FixedSize() const
+{
+    return formStyle_ != fsMDIChild && (borderStyle_ == bsDialog || borderStyle_ == bsSingle || borderStyle_ == bsToolWindow);
+}
+
+void TForm::KeepButtonsVisible()
+{
+    // The smallest size of a sizeable window still shows every button whole: a button
+    // keeps its distance from the edges its panels are aligned to.
+    QWidget* window = Widget();
+    QSize needed(0, 0);
+    std::function<void(TWinControl*, bool, bool)> walk = [&](TWinControl* parent, bool right, bool bottom) {
+        for (int i = 0; i < parent->ControlCount(); ++i) {
+            TControl* c = parent->Controls(i);
+            if (!c->Visible() || !c->Widget())
+                continue;
+            const bool r = right || c->Align() == alRight;
+            const bool b = bottom || c->Align() == alBottom;
+            if (dynamic_cast<TButton*>(c)) {
+                const QRect at(c->Widget()->mapTo(window, QPoint(0, 0)), c->Widget()->size());
+                needed = needed.expandedTo(QSize(r ? window->width() - at.left() : at.right() + 1,
+                                                 b ? window->height() - at.top() : at.bottom() + 1));
+            } else if (auto* inner = dynamic_cast<TWinControl*>(c)) {
+                walk(inner, r, b);
+            }
+        }
+    };
+    walk(this, false, false);
+    window->setMinimumSize(window->minimumSize().expandedTo(needed.boundedTo(window->size())));
 }
 
 void TForm::SetFormStyle(TFormStyle style)
@@ -198,7 +247,13 @@ void TForm::SetVisible(bool visible)
         return;
     }
     if (visible) {
+        const bool first = !placed_;
         PlaceOnFirstShow();
+        // A minimum size set in code does not make a fixed window sizeable.
+        if (FixedSize())
+            Widget()->setFixedSize(Widget()->size());
+        else if (first)
+            KeepButtonsVisible();
         TControl::SetVisible(true);
         SetWindowState(windowState_);
         if (activeControl_)
@@ -249,37 +304,44 @@ int TForm::ShowModal()
     if (IsModal() || Visible())
         throw Exception("Cannot make a visible window modal");
     modalResult_ = mrNone;
-    Widget()->setWindowModality(Qt::ApplicationModal);
-    SetVisible(true);
-    Widget()->activateWindow();
-    QEventLoop loop;
-    modalLoop_ = &loop;
     TCloseAction action = caHide;
-    while (true) {
-        if (modalResult_ == mrNone)
-            loop.exec();
-        if (Application && Application->Terminated()) {
+    {
+        QEventLoop loop;
+        Widget()->setWindowModality(Qt::ApplicationModal);
+        // However the loop ends, a handler's exception too, the window is neither modal
+        // nor shown after it and no pointer to the loop outlives it.
+        TScopeGuard restore([this] {
+            modalLoop_ = nullptr;
+            SetVisible(false);
+            if (QWidget* w = Widget())
+                w->setWindowModality(Qt::NonModal);
+        });
+        SetVisible(true);
+        Widget()->activateWindow();
+        modalLoop_ = &loop;
+        while (true) {
             if (modalResult_ == mrNone)
-                modalResult_ = mrCancel;
+                loop.exec();
+            if (Application && Application->Terminated()) {
+                if (modalResult_ == mrNone)
+                    modalResult_ = mrCancel;
+                break;
+            }
+            if (modalResult_ == mrNone)
+                continue;
+            if (!CloseQuery()) {
+                modalResult_ = mrNone;
+                continue;
+            }
+            action = caHide;
+            DoClose(action);
+            if (action == caNone) {
+                modalResult_ = mrNone;
+                continue;
+            }
             break;
         }
-        if (modalResult_ == mrNone)
-            continue;
-        if (!CloseQuery()) {
-            modalResult_ = mrNone;
-            continue;
-        }
-        action = caHide;
-        DoClose(action);
-        if (action == caNone) {
-            modalResult_ = mrNone;
-            continue;
-        }
-        break;
     }
-    modalLoop_ = nullptr;
-    SetVisible(false);
-    Widget()->setWindowModality(Qt::NonModal);
     if (action == caFree)
         Release();
     return modalResult_;
@@ -374,9 +436,61 @@ bool TForm::PressDialogKey(int qtKey)
 
 // --- TApplication -------------------------------------------------------------
 
+namespace {
+void ShowHintInStatusBars(TWinControl* parent, const std::string& hint)
+{
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (auto* bar = dynamic_cast<TStatusBar*>(c); bar && bar->AutoHint)
+            bar->SetPanelText(0, hint);
+        else if (auto* inner = dynamic_cast<TWinControl*>(c))
+            ShowHintInStatusBars(inner, hint);
+    }
+}
+
+// The status tips Qt sends when the mouse enters or leaves a widget or a menu item
+// become the application's hint.
+class HintFilter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::StatusTip || !Application)
+            return false;
+        Application->SetHint(static_cast<QStatusTipEvent*>(e)->tip().toStdString());
+        return true;
+    }
+};
+
+// Qt meets a missing display with lines of its own and an abort; the operator is told in one
+// line instead, by an exception the program's entry reports. Another platform named by the
+// environment, or a Wayland session, is left to Qt.
+void CheckDisplay(int argc, char** argv)
+{
+    std::string platform = GetEnvironmentVariable("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "-platform")
+            platform = argv[i + 1];
+    if (!platform.empty() && platform.compare(0, 3, "xcb") != 0)
+        return;
+    const std::string display = GetEnvironmentVariable("DISPLAY");
+    if (display.empty()) {
+        if (platform.empty() && !GetEnvironmentVariable("WAYLAND_DISPLAY").empty())
+            return;
+        throw Exception("Нет дисплея: переменная DISPLAY не задана");
+    }
+    struct Disconnect {
+        void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
+    };
+    std::unique_ptr<xcb_connection_t, Disconnect> connection(xcb_connect(display.c_str(), nullptr));
+    if (!connection || xcb_connection_has_error(connection.get()))
+        throw Exception("Нет дисплея: не удаётся подключиться к дисплею " + display);
+}
+} // namespace
+
 struct TApplication::Qt {
     std::unique_ptr<QApplication> app;
     QTranslator translator;
+    std::unique_ptr<QObject> hints; // goes before the application it is installed in
 };
 
 TApplication::TApplication(int& argc, char** argv)
@@ -401,8 +515,10 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
+        CheckDisplay(argc_, argv_);
         qt_->app = std::make_unique<QApplication>(argc_, argv_);
+    }
     if (qt_->translator.isEmpty() &&
         qt_->translator.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qt_->translator);
@@ -412,6 +528,10 @@ void TApplication::Initialize()
     QApplication::setQuitOnLastWindowClosed(false);
     extern void InstallFocusAndKeyHandling();
     InstallFocusAndKeyHandling();
+    if (!qt_->hints) {
+        qt_->hints = std::make_unique<HintFilter>();
+        QCoreApplication::instance()->installEventFilter(qt_->hints.get());
+    }
     ShowKeptMessageBoxes();
 }
 
@@ -461,6 +581,17 @@ void TApplication::HandleException(TObject* sender)
         Exception wrapped("Unknown exception");
         dispatch(wrapped);
     }
+}
+
+void TApplication::SetHint(const std::string& hint)
+{
+    if (hint == hint_)
+        return;
+    hint_ = hint;
+    if (OnHint)
+        CallSafely(this, [this] { OnHint(this); });
+    else if (mainForm_)
+        ShowHintInStatusBars(mainForm_, hint_);
 }
 
 void TApplication::ShowException(const Exception& e)

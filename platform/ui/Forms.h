@@ -28,7 +28,10 @@ public:
     ~TForm() override;
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
+    // A dialog's or a single border is not sizeable: its window keeps the size set in code
+    // and has no minimize or maximize button.
     void SetBorderStyle(TFormBorderStyle style);
+    bool FixedSize() const;
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle style);
     // Applied when the form is shown the first time.
@@ -72,6 +75,9 @@ public:
     bool CloseFromWindow();
 
 protected:
+    // OnDestroy runs here, once, while the derived form's members still live: every delete
+    // of a form (by its owner, by Release, or explicit) comes through it first.
+    void BeforeDestruction() override;
     void CaptionChanged() override;
     virtual void DoShow();
     virtual void DoClose(TCloseAction& action);
@@ -79,6 +85,7 @@ protected:
 
 private:
     void PlaceOnFirstShow();
+    void KeepButtonsVisible();
     TFormBorderStyle borderStyle_ = bsSizeable;
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;
@@ -88,6 +95,7 @@ private:
     TWinControl* activeControl_ = nullptr;
     bool placed_ = false;
     bool released_ = false;
+    bool destroyed_ = false;
     QMdiArea* mdiArea_ = nullptr;
     QMdiSubWindow* subWindow_ = nullptr;
 };
@@ -130,6 +138,13 @@ public:
     void ShowException(const Exception& e);
     std::function<void(TObject* sender, Exception& e)> OnException;
 
+    // The long part of the hint of the control or menu item under the mouse (empty over
+    // none). Setting it runs OnHint; with no OnHint the main form's status bars that
+    // show hints by themselves (AutoHint) show it.
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& hint);
+    TNotifyEvent OnHint;
+
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
     // Opens the help file at a topic; false when there is no help file to open.
     bool HelpContext(int context);
@@ -146,6 +161,7 @@ private:
     std::unique_ptr<Qt> qt_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
+    std::string hint_;
 };
 
 extern TApplication* Application;

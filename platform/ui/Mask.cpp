@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "SysUtils.h"
+#include "Widgets.h"
 
 std::string ToQtInputMask(const std::string& editMask)
 {
@@ -46,7 +47,7 @@ std::string ToQtInputMask(const std::string& editMask)
     return out + ";" + blank;
 }
 
-TMaskEdit::TMaskEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit) {}
+TMaskEdit::TMaskEdit(TComponent* owner) : TCustomEdit(owner, new EditWidget) {}
 
 namespace {
 char BlankOf(const std::string& editMask)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -142,8 +143,14 @@ void TMenuItem::Refresh()
     QAction* a = qt_->action;
     if (!a)
         return;
-    if (caption_ != "-")
-        a->setText(Q(caption_));
+    if (caption_ != "-") {
+        // The action's key stands beside the caption; the key itself belongs to the action.
+        QString text = Q(caption_);
+        if (action_ && action_->ShortCut())
+            text += '\t' + QKeySequence(QKeyCombination::fromCombined(action_->ShortCut()))
+                                .toString(QKeySequence::PortableText);
+        a->setText(text);
+    }
     a->setStatusTip(Q(GetLongHint(hint_)));
     a->setToolTip(Q(GetShortHint(hint_)));
     a->setVisible(visible_);

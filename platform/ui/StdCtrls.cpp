@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include "ScopeGuard.h"
 #include "SysUtils.h"
+#include "Widgets.h"
 
 namespace {
 QLineEdit* LineEdit(QWidget* w) { return static_cast<QLineEdit*>(w); }
@@ -99,7 +101,7 @@ void TCustomEdit::SetSelLength(int length)
         e->deselect();
 }
 
-TEdit::TEdit(TComponent* owner) : TCustomEdit(owner, new QLineEdit) {}
+TEdit::TEdit(TComponent* owner) : TCustomEdit(owner, new EditWidget) {}
 
 // --- combo box ----------------------------------------------------------------
 
@@ -236,7 +238,8 @@ void TComboBox::SetText(const std::string& text)
 
 void TComboBox::Refill()
 {
-    filling_ = true;
+    // The program's OnDrawItem may raise; the box must take its user's choices afterwards.
+    TValueRestorer filling(filling_, true);
     QComboBox* c = Combo(Widget());
     c->clear();
     for (int i = 0; i < ItemCount(); ++i) {
@@ -246,7 +249,6 @@ void TComboBox::Refill()
         c->addItem(Q(shown));
     }
     c->setCurrentIndex(-1);
-    filling_ = false;
 }
 
 // --- check box and radio button ----------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "Dialogs.h"
 #include "Forms.h"
+#include "StdCtrls.h"
 
 namespace {
 
@@ -165,4 +166,85 @@ TEST(Form, TheCaptionIsTheWindowTitle)
     TForm f(Application);
     f.SetCaption("Авторизация доступа");
     EXPECT_EQ(f.Widget()->windowTitle().toStdString(), "Авторизация доступа");
+}
+
+TEST(Form, AHandlerThatRaisesInsideTheModalLoopLeavesTheFormNeitherModalNorShown)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Dialog*)> raise;
+    } cases[] = {
+        {"close query", [](Dialog* d) { d->OnCloseQuery = [](TObject*, bool&) { throw EConvertError("query"); }; }},
+        {"close", [](Dialog* d) { d->OnClose = [](TObject*, TCloseAction&) { throw EConvertError("close"); }; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dialog d(Application);
+        c.raise(&d);
+        WhenModal(&d, [&] { d.ok->Click(); });
+        EXPECT_THROW(d.ShowModal(), EConvertError); // the caller gets it
+        EXPECT_FALSE(d.IsModal());
+        EXPECT_FALSE(d.Visible());
+        EXPECT_FALSE(d.Widget()->isVisible());
+        EXPECT_EQ(d.Widget()->windowModality(), Qt::NonModal);
+        // The form can be shown modally again, and ends as usual.
+        d.OnCloseQuery = nullptr;
+        d.OnClose = nullptr;
+        WhenModal(&d, [&] { d.ok->Click(); });
+        EXPECT_EQ(d.ShowModal(), mrOk);
+    }
+}
+
+namespace {
+
+// A form whose own member is gone once its class's destructor has run.
+struct FormWithEdit : TForm {
+    explicit FormWithEdit(TComponent* owner) : TForm(owner), edit(new TEdit(nullptr))
+    {
+        edit->SetParent(this);
+        edit->SetText("Иванов");
+    }
+    ~FormWithEdit() override { delete edit; }
+    TEdit* edit;
+};
+
+} // namespace
+
+TEST(Form, OnDestroyRunsOnceWhileTheWholeFormLivesOnEveryWayAFormIsFreed)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FormWithEdit*, TComponent* owner)> free;
+    } cases[] = {
+        {"delete", [](FormWithEdit* f, TComponent*) { delete f; }},
+        {"delete through the base", [](FormWithEdit* f, TComponent*) { delete static_cast<TComponent*>(f); }},
+        {"owner freed", [](FormWithEdit*, TComponent* owner) { delete owner; }},
+        {"release", [](FormWithEdit* f, TComponent*) {
+             f->Release();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+        {"closed with the free action", [](FormWithEdit* f, TComponent*) {
+             f->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+             f->Show();
+             f->Close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+        {"modal ended with the free action", [](FormWithEdit* f, TComponent*) {
+             f->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+             WhenModal(f, [f] { f->SetModalResult(mrOk); });
+             f->ShowModal();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* owner = new TComponent(nullptr);
+        auto* f = new FormWithEdit(owner);
+        std::vector<std::string> seen;
+        f->OnDestroy = [&seen, f](TObject*) { seen.push_back(f->edit->Text()); };
+        c.free(f, owner);
+        EXPECT_EQ(seen, std::vector<std::string>{"Иванов"});
+        if (std::string(c.what) != "owner freed")
+            delete owner;
+    }
 }

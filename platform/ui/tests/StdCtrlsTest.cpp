@@ -210,3 +210,19 @@ TEST(StatusBar, PanelsShowTheirTextOrWhatTheOwnerDraws)
     bar->Widget()->grab();
     EXPECT_EQ(drawn, 1);
 }
+
+TEST(ComboBox, AnOwnerDrawHandlerThatRaisesLeavesTheBoxTakingChoices)
+{
+    TForm f(Application);
+    auto* cb = new TComboBox(&f, csOwnerDrawFixed);
+    cb->SetParent(&f);
+    cb->OnDrawItem = [](TComboBox*, int, std::string&) { throw EConvertError("draw"); };
+    EXPECT_THROW(cb->AddItem("Студенты"), EConvertError);
+    cb->OnDrawItem = nullptr;
+    int changes = 0;
+    cb->OnChange = [&](TObject*) { ++changes; };
+    auto* q = static_cast<QComboBox*>(cb->Widget());
+    q->setCurrentIndex(0);
+    emit q->activated(0); // what the user's choice sends
+    EXPECT_EQ(changes, 1);
+}
