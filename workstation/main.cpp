@@ -1,9 +1,11 @@
 #include "main.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 #include "DataOraSoap.h"
@@ -190,15 +192,16 @@ void TMainForm::FileNew1Update(TObject* sender)
         action->SetEnabled(OpenThread == nullptr);
 }
 
+// The placement is the window's own area without the frame, read and written alike: a
+// window manager's frame then neither moves nor grows the window from one start to the next.
 void TMainForm::FormShow(TObject*)
 {
     const int width = ApplicationStore->ReadInteger("MainForm_Width");
     const int height = ApplicationStore->ReadInteger("MainForm_Height");
     if (width > 0 && height > 0) {
-        SetLeft(ApplicationStore->ReadInteger("MainForm_Left"));
-        SetTop(ApplicationStore->ReadInteger("MainForm_Top"));
-        SetWidth(width);
-        SetHeight(height);
+        const QRect stored(ApplicationStore->ReadInteger("MainForm_Left"), ApplicationStore->ReadInteger("MainForm_Top"),
+                           width, height);
+        Widget()->setGeometry(PlaceOnScreens(stored, ScreenAreas(), PrimaryScreenArea()));
     }
 }
 
@@ -206,10 +209,39 @@ void TMainForm::FormClose(TObject*, TCloseAction&)
 {
     if (!Visible())
         return;
-    ApplicationStore->WriteInteger("MainForm_Left", Left());
-    ApplicationStore->WriteInteger("MainForm_Top", Top());
-    ApplicationStore->WriteInteger("MainForm_Width", Width());
-    ApplicationStore->WriteInteger("MainForm_Height", Height());
+    const QRect placement = Widget()->geometry();
+    ApplicationStore->WriteInteger("MainForm_Left", placement.x());
+    ApplicationStore->WriteInteger("MainForm_Top", placement.y());
+    ApplicationStore->WriteInteger("MainForm_Width", placement.width());
+    ApplicationStore->WriteInteger("MainForm_Height", placement.height());
+}
+
+std::vector<QRect> ScreenAreas()
+{
+    std::vector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.push_back(screen->availableGeometry());
+    return areas;
+}
+
+QRect PrimaryScreenArea()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry() : QRect();
+}
+
+QRect PlaceOnScreens(const QRect& stored, const std::vector<QRect>& screens, const QRect& primary)
+{
+    // The window can be taken by its title when the middle of its top edge's first part is on a screen.
+    const QPoint grip(stored.left() + std::min(stored.width(), 100) / 2, stored.top());
+    for (const QRect& screen : screens)
+        if (screen.contains(grip))
+            return stored;
+    if (primary.isEmpty())
+        return stored;
+    QRect placed(QPoint(), stored.size().boundedTo(primary.size()));
+    placed.moveCenter(primary.center());
+    return placed;
 }
 
 void TMainForm::StatusBarDrawPanel(TStatusBar*, int, QPainter& canvas, const QRect& rect)

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <QRect>
 
 #include "ActnList.h"
 #include "ComCtrls.h"
@@ -94,5 +97,12 @@ int GetImageSizeLimit();
 // A picture within the limit is accepted; a larger one is refused with a message.
 bool CheckImageSize(int64_t size);
 bool CheckImageStreamSize(TMemoryStream* stream);
+
+// The areas of the screens without their task bars, and that of the primary screen.
+std::vector<QRect> ScreenAreas();
+QRect PrimaryScreenArea();
+// A stored window placement as it stands while the window can be taken by its title on one of the
+// screens; otherwise centred on the primary screen, no larger than it.
+QRect PlaceOnScreens(const QRect& stored, const std::vector<QRect>& screens, const QRect& primary);
 
 extern TMainForm* MainForm;
