@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
@@ -73,6 +74,15 @@ TAction* MakeAction(TMainForm* form, const char* name, const char* caption, cons
     return a;
 }
 
+// A tool button's hint: its action's, the key that runs the action named in the tool tip.
+std::string HintWithShortCut(const TAction* action)
+{
+    std::string hint = GetShortHint(action->Hint());
+    if (action->ShortCut())
+        hint += " (" + QKeySequence(QKeyCombination::fromCombined(action->ShortCut())).toString().toStdString() + ")";
+    return hint + "|" + GetLongHint(action->Hint());
+}
+
 TMenuItem* MakeItem(TComponent* owner, const char* name, TAction* action, const char* caption = "")
 {
     auto* item = new TMenuItem(owner);
@@ -105,7 +115,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
                            "Ctrl+O");
     FileExit1 = MakeAction(this, "FileExit1", "В&ыход", "Выход|Завершить работу с программой", nullptr);
     HelpAbout1 = MakeAction(this, "HelpAbout1", "&О программе...", "О программе", nullptr);
-    aSetting = MakeAction(this, "aSetting", "Настройки", "Настройки", nullptr);
+    aSetting = MakeAction(this, "aSetting", "Настройки", "Настройки", "F11");
     FileNew1->OnExecute = [this](TObject* s) { FileNew1Execute(s); };
     FileOpen1->OnExecute = [this](TObject* s) { FileOpen1Execute(s); };
     FileExit1->OnExecute = [this](TObject* s) { FileExit1Execute(s); };
@@ -141,9 +151,11 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
     ToolBar2->SetName("ToolBar2");
     ToolBar2->SetParent(this);
     ToolBar2->SetAlign(alTop);
-    ToolBar2->AddButton(FileNew1)->SetIcon(DrawToolIcon('n'));
-    ToolBar2->AddButton(FileOpen1)->SetIcon(DrawToolIcon('o'));
-    ToolBar2->AddButton(aSetting)->SetIcon(DrawToolIcon('s'));
+    for (auto [action, picture] : {std::pair{FileNew1, 'n'}, {FileOpen1, 'o'}, {aSetting, 's'}}) {
+        TToolButton* button = ToolBar2->AddButton(action);
+        button->SetIcon(DrawToolIcon(picture));
+        button->SetHint(HintWithShortCut(action));
+    }
 
     StatusBar = new TStatusBar(this);
     StatusBar->SetName("StatusBar");

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QMdiArea>
 #include <QPainter>
+#include <QTest>
 #include <QWidget>
 
 #include <filesystem>
+#include <map>
 
 #include "../../Common/tests/StoreTestSupport.h"
 #include "DataOraSoap.h"
@@ -150,5 +153,32 @@ TEST_F(MainWindow, AStoredPlacementOffTheScreensIsNotRestoredThere)
     const QRect area = PrimaryScreenArea();
     EXPECT_TRUE(area.contains(m->Widget()->geometry().center())) << m->Left() << "," << m->Top();
     EXPECT_EQ(m->Width(), 700);
+    m->Hide();
+}
+
+TEST_F(MainWindow, TheSettingsHaveAKeyOfTheirOwnNamedInTheToolTip)
+{
+    auto m = Make("");
+    // No two actions of the window share a key.
+    std::map<TShortCut, std::string> keys;
+    for (TAction* a : {m->FileNew1, m->FileOpen1, m->FileExit1, m->HelpAbout1, m->aSetting})
+        if (a->ShortCut())
+            EXPECT_TRUE(keys.emplace(a->ShortCut(), a->Name()).second) << a->Name() << " and " << keys[a->ShortCut()];
+    ASSERT_NE(m->aSetting->ShortCut(), 0);
+
+    int runs = 0;
+    m->aSetting->OnExecute = [&runs](TObject*) { ++runs; };
+    m->Show();
+    QApplication::setActiveWindow(m->Widget());
+    QTest::keyClick(m->Widget(), Qt::Key_F11);
+    EXPECT_EQ(runs, 1);
+
+    struct Case {
+        TAction* action;
+        const char* tip;
+    } cases[] = {{m->FileNew1, "Создать (Ctrl+N)"}, {m->FileOpen1, "Открыть... (Ctrl+O)"}, {m->aSetting, "Настройки (F11)"}};
+    ASSERT_EQ(m->ToolBar2->ControlCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m->ToolBar2->Controls(i)->Widget()->toolTip().toStdString(), cases[i].tip) << cases[i].action->Name();
     m->Hide();
 }
