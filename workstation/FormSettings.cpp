@@ -148,6 +148,15 @@ TfmSettings::TfmSettings(TComponent* owner) : TfmSettings_Template(owner)
         c->OnMouseLeave = [this](TObject* sender) { lbHelpMouseLeave(sender); };
     }
 
+    // The order of creation is that of storing; Tab follows the screen instead: the server, the
+    // proxy group, the lists, the printing group (made after the lists), then the buttons.
+    const std::vector<TWinControl*> screenOrder = {leIp, lePort, leSchema,
+                                                   rbDirect, rbDefault, rbOwner, edProxyAdress, edProxyPort,
+                                                   cbImageSize, cbAnketaForm, cbImageFormat, cbImageDevice};
+    for (size_t i = 1; i < screenOrder.size(); ++i)
+        QWidget::setTabOrder(screenOrder[i - 1]->Widget(), screenOrder[i]->Widget());
+    QWidget::setTabOrder(CancelBtn->Widget(), Button1->Widget());
+
     CancelBtn->OnClick = [this](TObject* sender) { CancelBtnClick(sender); };
     HelpContext = 70;
     FormCreate(this);

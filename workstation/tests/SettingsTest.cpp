@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -206,4 +209,40 @@ TEST_F(Settings, TheAnsweringOperations)
     auto empty = Make("");
     EXPECT_EQ(empty->cbAnketaForm->ItemIndex(), -1);
     EXPECT_EQ(empty->GetFormFileName(), "");
+}
+
+TEST_F(Settings, TabGoesThroughTheControlsInTheOrderOfTheScreen)
+{
+    auto d = Make("Owner=YES\n"); // the proxy edits take the focus too
+    // The control that holds a widget: itself or the nearest one around it.
+    auto controlOf = [&d](QWidget* w) -> std::string {
+        for (; w; w = w->parentWidget())
+            for (int i = 0; i < d->ComponentCount(); ++i)
+                if (auto* c = dynamic_cast<TControl*>(d->Components(i)); c && c->Widget() == w)
+                    return c->Name();
+        return "?";
+    };
+    const std::vector<std::string> expected = {
+        "leIp", "lePort", "leSchema",                        // the server
+        "rbDirect", "rbDefault", "rbOwner", "edProxyAdress", "edProxyPort", // the proxy
+        "cbImageSize", "cbAnketaForm", "cbImageFormat", "cbImageDevice", // the lists
+        "rgPrintAppl",                                        // printing
+        "OKBtn", "CancelBtn", "Button1",                     // the buttons on the right
+        "leIp"};
+    d->Show();
+    QApplication::setActiveWindow(d->Widget());
+    d->leIp->SetFocus();
+    std::vector<std::string> seen = {controlOf(QApplication::focusWidget())};
+    for (size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        std::string now = controlOf(QApplication::focusWidget());
+        // The radio items of the printing group are one stop or two; both belong to it.
+        while (now == seen.back() && now == "rgPrintAppl") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            now = controlOf(QApplication::focusWidget());
+        }
+        seen.push_back(now);
+    }
+    EXPECT_EQ(seen, expected);
+    d->Hide();
 }
