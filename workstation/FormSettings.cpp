@@ -1,8 +1,13 @@
 #include "FormSettings.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "Pictures.h"
 #include "ServerSettings.h"
@@ -26,6 +31,14 @@ TLabeledEdit* MakeEdit(TfmSettings* form, TWinControl* parent, const char* name,
     e->EditLabel()->SetCaption(caption);
     e->SetText(text);
     return e;
+}
+
+// A port edit takes digits only, at most five: a server address with letters in its port is
+// refused by the transfer in words the operator cannot act on.
+void AcceptDigitsOnly(TLabeledEdit* edit)
+{
+    auto* line = static_cast<QLineEdit*>(edit->Widget());
+    line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), line));
 }
 
 TLabel* MakeLabel(TfmSettings* form, const char* name, const char* caption, int left, int top, int width)
@@ -81,6 +94,8 @@ TfmSettings::TfmSettings(TComponent* owner) : TfmSettings_Template(owner)
     gbProxy->SetBounds(x, 128, w, 152);
     edProxyAdress = MakeEdit(this, gbProxy, "edProxyAdress", "Адрес:", 28, 120, 250, "");
     edProxyPort = MakeEdit(this, gbProxy, "edProxyPort", "Порт:", 290, 120, 80, "");
+    AcceptDigitsOnly(lePort);
+    AcceptDigitsOnly(edProxyPort);
 
     lbImageSize = MakeLabel(this, "lbImageSize", "Максимальный размер изображения", x, 294, 250);
     cbImageSize = MakeList(this, "cbImageSize", x + 255, 291, 100, {"20000", "40000", "60000", "80000", "100000"});
@@ -171,6 +186,11 @@ void TfmSettings::FormCreate(TObject* sender)
         cbImageSize->SetItemIndex(cbImageSize->ItemCount() - 1);
     if (leSchema->Text().empty())
         leSchema->SetText("kvadu");
+    // A stored port that is no port is as good as none.
+    if (!IsUsablePort(lePort->Text()))
+        lePort->SetText("4000");
+    if (!edProxyPort->Text().empty() && !IsUsablePort(edProxyPort->Text()))
+        edProxyPort->SetText("");
 
     const std::string stored = ApplicationStore ? ApplicationStore->ReadString("AnketaForm") : "";
     cbAnketaForm->ClearItems();
@@ -232,6 +252,14 @@ std::string TfmSettings::GetFormFileName() const
     if (semi == std::string::npos)
         return {};
     return ExtractFileName(text.substr(0, semi));
+}
+
+bool IsUsablePort(const std::string& text)
+{
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const int port = std::stoi(text);
+    return port >= 1 && port <= 65535;
 }
 
 TServerSettings ServerSettingsOfTheDialog()

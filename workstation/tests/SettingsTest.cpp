@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -245,4 +246,54 @@ TEST_F(Settings, TabGoesThroughTheControlsInTheOrderOfTheScreen)
     }
     EXPECT_EQ(seen, expected);
     d->Hide();
+}
+
+TEST_F(Settings, APortTakesDigitsOnly)
+{
+    struct Case {
+        const char* typed;
+        std::string port;
+    } cases[] = {
+        {"abcЖ-1", "1"},
+        {"8080", "8080"},
+        {"12 34", "1234"},
+        {"1234567", "12345"}, // five digits at most
+        {"٣٤", ""},           // digits of another script are no port digits
+    };
+    auto d = Make("");
+    d->Show();
+    QApplication::setActiveWindow(d->Widget());
+    for (TLabeledEdit* edit : {d->lePort, d->edProxyPort})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(edit->Name() + " " + c.typed);
+            edit->SetEnabled(true);
+            edit->SetText("");
+            edit->SetFocus();
+            for (QChar ch : QString::fromUtf8(c.typed)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch)); // any script, as typed
+                QApplication::sendEvent(edit->Widget(), &press);
+            }
+            EXPECT_EQ(edit->Text(), c.port);
+        }
+    d->Hide();
+}
+
+TEST_F(Settings, AStoredPortThatIsNoPortIsNotUsed)
+{
+    struct Case {
+        std::string stored;
+        std::string port, proxyPort;
+    } cases[] = {
+        {"Port=abcЖ-1\nProxyPort=abcЖ-1\n", "4000", ""},
+        {"Port=70000\nProxyPort=0\n", "4000", ""},
+        {"Port=-1\n", "4000", ""},
+        {"Port=8080\nProxyPort=3128\n", "8080", "3128"},
+        {"Port=65535\nProxyPort=1\n", "65535", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto d = Make(c.stored);
+        EXPECT_EQ(d->lePort->Text(), c.port);
+        EXPECT_EQ(d->edProxyPort->Text(), c.proxyPort);
+    }
 }
