@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "Pelorin.h"
 #include "Pictures.h"
 #include "ServerSettings.h"
 #include "SysUtils.h"
@@ -232,7 +233,7 @@ void TfmSettings::CancelBtnClick(TObject*)
     RestoreSnapshot();
 }
 
-void TfmSettings::lbHelpClick(TObject*) { Application->HelpContext(70); }
+void TfmSettings::lbHelpClick(TObject*) { ShowHelp(70); }
 
 void TfmSettings::lbHelpMouseEnter(TObject*) { SetLinkColour(lbHelp, true); }
 

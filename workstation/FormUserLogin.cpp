@@ -12,6 +12,7 @@
 #include "ThreadHttp.h"
 #include "classApplicationStore.h"
 #include "classLogger.h"
+#include "Pelorin.h"
 #include "Pictures.h"
 #include "main.h"
 
@@ -223,7 +224,7 @@ void TfmUserLogin::edNameKeyDown(TObject* sender, int& key, unsigned)
         bnOkClick(sender);
 }
 
-void TfmUserLogin::lbHelpClick(TObject*) { Application->HelpContext(0); }
+void TfmUserLogin::lbHelpClick(TObject*) { ShowHelp(0); }
 
 void TfmUserLogin::lbHelpMouseEnter(TObject*) { SetLinkColour(lbHelp, true); }
 

@@ -1,5 +1,10 @@
 #include "Pelorin.h"
 
+#include <QApplication>
+#include <QIcon>
+
+#include "Dialogs.h"
+
 #include "DataLorSQLite.h"
 #include "DataOraSoap.h"
 #include "FormSettings.h"
@@ -30,11 +35,10 @@ void CreateProcessGlobals()
 
 std::string CommandLineOf(int argc, char** argv)
 {
-    if (argc >= 3 && std::string(argv[1]) == "-v")
-        return std::string("-v") + argv[2];
+    // "-v" as a word of its own runs into the file name that follows it, with no blank.
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1)
+        if (i > 1 && !(i == 2 && std::string(argv[1]) == "-v"))
             line += ' ';
         line += argv[i];
     }
@@ -59,6 +63,7 @@ int WinMain(const std::string& commandLine)
     }
     Application->HelpFile = ChangeFileExt(Application->ExeName(), ".chm");
     Application->Initialize();
+    SetProgramIcon();
     SetServerSettingsSource(ServerSettingsOfTheDialog);
     SetRequestCopyFolderSource(PerUserFolder);
     Application->CreateForm(MainForm);
@@ -73,6 +78,17 @@ int WinMain(const std::string& commandLine)
     Application->Run();
     return 0;
 }
+
+void ShowHelp(int context)
+{
+    if (!FileExists(Application->HelpFile)) {
+        MessageBox("Файл справки не найден: " + Application->HelpFile, "Справка", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    Application->HelpContext(context);
+}
+
+void SetProgramIcon() { QApplication::setWindowIcon(QIcon(":/pelorin/pelorin.xpm")); }
 
 bool ReplaceFirst(std::string& text, const std::string& search, const std::string& replacement)
 {

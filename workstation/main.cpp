@@ -15,6 +15,7 @@
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "FormSettings.h"
+#include "Pelorin.h"
 #include "FormUserLogin.h"
 #include "SQLiteQuery.h"
 #include "Streams.h"
@@ -192,7 +193,7 @@ void TMainForm::aSettingExecute(TObject*)
         fmSettings->ShowModal();
 }
 
-void TMainForm::N2Click(TObject*) { Application->HelpContext(0); }
+void TMainForm::N2Click(TObject*) { ShowHelp(0); }
 
 void TMainForm::FileNew1Update(TObject* sender)
 {
