@@ -465,7 +465,8 @@ void TMainForm::OpenThreadDone(TObject* sender)
     if (!thread)
         return;
     if (Exception* e = thread->FatalException()) {
-        if (Logger)
+        // A failed transfer has told the operator already.
+        if (Logger && !dynamic_cast<ETransferReported*>(e))
             Logger->HandleException(thread, e, "", "");
         return;
     }
