@@ -266,6 +266,13 @@ void TMainForm::StatusBarDrawPanel(TStatusBar*, int, QPainter& canvas, const QRe
         canvas.fillRect(bar, QColor(0x00, 0x00, 0x80));
 }
 
+void TMainForm::ShowHint(const std::string& hint)
+{
+    // While a questionnaire opens, the panel holds its request.
+    if (StatusBar->AutoHint)
+        StatusBar->SetPanelText(0, hint);
+}
+
 // --- questionnaires -------------------------------------------------------------------------
 
 const char* const NewQuestionnaireTitle = "Новая анкета";

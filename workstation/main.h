@@ -54,6 +54,9 @@ public:
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void StatusBarDrawPanel(TStatusBar* bar, int panel, QPainter& canvas, const QRect& rect);
+    // The application's hint (the long part of the hint under the mouse) in the request panel,
+    // while the status bar shows hints; meant for the application's hint event.
+    void ShowHint(const std::string& hint);
 
     // Shows the questionnaire window of that title, making it when needed: "Новая анкета"
     // makes a new questionnaire, any other title opens the saved one by its key.

@@ -182,3 +182,23 @@ TEST_F(MainWindow, TheSettingsHaveAKeyOfTheirOwnNamedInTheToolTip)
         EXPECT_EQ(m->ToolBar2->Controls(i)->Widget()->toolTip().toStdString(), cases[i].tip) << cases[i].action->Name();
     m->Hide();
 }
+
+TEST_F(MainWindow, TheStatusBarShowsTheHintExceptWhileAQuestionnaireOpens)
+{
+    auto m = Make("");
+    struct Case {
+        bool showsHints;
+        std::string before, hint, shown;
+    } cases[] = {
+        {true, "", "Создать новую анкету", "Создать новую анкету"},
+        {true, "Создать новую анкету", "", ""},
+        {false, "Выполняется запрос ...", "Создать новую анкету", "Выполняется запрос ..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        m->StatusBar->AutoHint = c.showsHints;
+        m->StatusBar->SetPanelText(0, c.before);
+        m->ShowHint(c.hint);
+        EXPECT_EQ(m->StatusBar->PanelText(0), c.shown);
+    }
+}
