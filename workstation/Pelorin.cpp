@@ -1,12 +1,17 @@
 #include "Pelorin.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
 
-#include "Dialogs.h"
+#include <functional>
 
 #include "DataLorSQLite.h"
 #include "DataOraSoap.h"
+#include "Dialogs.h"
 #include "FormSettings.h"
 #include "FormUserLogin.h"
 #include "ServerSettings.h"
@@ -21,6 +26,8 @@
 #include "classLogger.h"
 #include "main.h"
 #include "versionResource.h"
+
+#include "icons/pelorin.xpm"
 
 void CreateProcessGlobals()
 {
@@ -47,6 +54,36 @@ std::string CommandLineOf(int argc, char** argv)
 
 namespace {
 
+// Runs its step once from the message loop, after the window's first paint; then it goes.
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWidget* window, std::function<void()> step) : QObject(window), step_(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent() && step_) {
+            QTimer::singleShot(0, std::move(step_));
+            step_ = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+// The start-up forms after the login dialog, in their order, once.
+void CreateLaterForms()
+{
+    if (AboutBox)
+        return;
+    Application->CreateForm(fmSplashOO);
+    Application->CreateForm(AboutBox);
+}
+
 void WriteVersionFile(const std::string& fileName)
 {
     TFileStream file(fileName, fmCreate);
@@ -71,10 +108,15 @@ int WinMain(const std::string& commandLine)
     Application->CreateForm(dmOraSoap);
     Application->CreateForm(dmLorSQLite);
     Application->CreateForm(fmUserLogin);
-    Application->CreateForm(fmSplashOO);
-    Application->CreateForm(AboutBox);
+    // The operator sees the login dialog sooner when the forms it does not need come after it
+    // is painted (or a moment later, should it never be painted).
+    new TAfterFirstPaint(fmUserLogin->Widget(), CreateLaterForms);
+    QTimer::singleShot(1000, CreateLaterForms);
     // The login dialog shows the main window once the operator is in.
     Application->ShowMainForm = false;
+    // For timing the start (bench/): the program ends once the login dialog has been painted.
+    if (GetEnvironmentVariable("PELORIN_QUIT_WHEN_SHOWN") == "1")
+        new TAfterFirstPaint(fmUserLogin->Widget(), [] { Application->Terminate(); });
     Application->Run();
     return 0;
 }
@@ -88,7 +130,12 @@ void ShowHelp(int context)
     Application->HelpContext(context);
 }
 
-void SetProgramIcon() { QApplication::setWindowIcon(QIcon(":/pelorin/pelorin.xpm")); }
+void SetProgramIcon()
+{
+    // Made from the picture built in, not read through the image reader, which would load the
+    // list of image plugins first.
+    QApplication::setWindowIcon(QIcon(QPixmap(pelorin_xpm)));
+}
 
 bool ReplaceFirst(std::string& text, const std::string& search, const std::string& replacement)
 {
