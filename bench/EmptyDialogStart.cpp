@@ -1,8 +1,10 @@
-// The yardstick of the program's start: an empty Qt dialog program that ends once its dialog
-// has been painted, as the program does with PELORIN_QUIT_WHEN_SHOWN=1.
+// The yardstick of the program's start: an empty Qt dialog program whose process ends at once
+// when its dialog has been painted, as the program's does with PELORIN_QUIT_WHEN_SHOWN=1.
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace {
 class TEmptyDialog : public QDialog {
@@ -10,7 +12,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         QDialog::paintEvent(event);
-        QTimer::singleShot(0, qApp, &QApplication::quit);
+        QTimer::singleShot(0, [] { std::_Exit(0); });
     }
 };
 } // namespace

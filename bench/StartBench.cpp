@@ -1,5 +1,5 @@
 // From process start to the visible login dialog, beside an empty Qt dialog program started the
-// same way (offscreen, a settings folder of its own); both end once their window is painted.
+// same way (offscreen, a settings folder of its own); both end at once when their window has been painted.
 // Run by hand: cmake --preset bench && cmake --build --preset bench && build-bench/bench/pelorin_start_bench
 #include <benchmark/benchmark.h>
 

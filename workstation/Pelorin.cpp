@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdlib>
 #include <functional>
 
 #include "DataLorSQLite.h"
@@ -114,9 +115,9 @@ int WinMain(const std::string& commandLine)
     QTimer::singleShot(1000, CreateLaterForms);
     // The login dialog shows the main window once the operator is in.
     Application->ShowMainForm = false;
-    // For timing the start (bench/): the program ends once the login dialog has been painted.
+    // For timing the start (bench/): the process ends at once when the login dialog has been painted.
     if (GetEnvironmentVariable("PELORIN_QUIT_WHEN_SHOWN") == "1")
-        new TAfterFirstPaint(fmUserLogin->Widget(), [] { Application->Terminate(); });
+        new TAfterFirstPaint(fmUserLogin->Widget(), [] { std::_Exit(0); });
     Application->Run();
     return 0;
 }
