@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include "DataLorSQLite.h"
 #include "DataOraSoap.h"
@@ -19,6 +20,7 @@
 #include "ThreadHttp.h"
 #include "classFormFiles.h"
 #include "FormSplashOpenOffice.h"
+#include "Controls.h"
 #include "Forms.h"
 #include "Streams.h"
 #include "SysUtils.h"
@@ -76,13 +78,17 @@ private:
     std::function<void()> step_;
 };
 
-// The start-up forms after the login dialog, in their order, once.
+// The start-up forms after the login dialog, in their order, once. From the message loop, a
+// failure is reported as the application reports one of a handler.
 void CreateLaterForms()
 {
-    if (AboutBox)
+    static bool made = false;
+    if (std::exchange(made, true))
         return;
-    Application->CreateForm(fmSplashOO);
-    Application->CreateForm(AboutBox);
+    CallSafely(Application, [] {
+        Application->CreateForm(fmSplashOO);
+        Application->CreateForm(AboutBox);
+    });
 }
 
 void WriteVersionFile(const std::string& fileName)

@@ -161,7 +161,7 @@ TEST_F(Login, FailuresOnTheWayAreReportedAndLeaveTheDialogUsable)
     }
 }
 
-TEST_F(Login, EnterInThePasswordConfirmsButOkNeedsBothTexts)
+TEST_F(Login, OkNeedsBothTexts)
 {
     fmUserLogin->edName->SetText("demo");
     UpdateAllActions();
