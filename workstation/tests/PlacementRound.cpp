@@ -9,6 +9,9 @@
 #include "classApplicationStore.h"
 #include "main.h"
 
+// On a real display the session bus library keeps a buffer to the end of the process; not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 int main(int argc, char** argv)
 {
     if (argc != 2)
