@@ -257,7 +257,8 @@ std::string TfmSettings::GetFormFileName() const
 
 bool IsUsablePort(const std::string& text)
 {
-    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), digit))
         return false;
     const int port = std::stoi(text);
     return port >= 1 && port <= 65535;
