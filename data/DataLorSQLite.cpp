@@ -338,9 +338,11 @@ void TdmLorSQLite::QuerySync(const std::string& tableName, const std::string& se
     TMemoryStream answer;
     if (!dmOraSoap)
         throw Exception("Программа завершает работу: запрос к серверу не выполнен.");
-    dmOraSoap->RunQuery(select, answer);
+    const char* const noAnswer = "Cервер ORACLE  не ответил. - Обратитесь к администратору";
+    if (!dmOraSoap->RunQuery(select, answer))
+        throw ETransferReported(noAnswer);
     if (answer.Size() == 0)
-        throw ESOAPHTTPException("Cервер ORACLE  не ответил. - Обратитесь к администратору");
+        throw ESOAPHTTPException(noAnswer);
     RecreateTable(tableName, select);
     FillTable(tableName, answer);
 }

@@ -19,6 +19,8 @@ class TTransferGate;
 
 // An error that the server or its web service reports; its message is shown as it stands.
 PLATFORM_EXCEPTION(EOraSoapError, Exception)
+// A transfer that failed and has told the operator so already: who catches it says nothing more.
+PLATFORM_EXCEPTION(ETransferReported, ESOAPHTTPException)
 
 class TdmLorSQLite : public TDataModule {
     PLATFORM_CLASS(TdmLorSQLite)
@@ -39,7 +41,8 @@ public:
     std::function<void(TObject* sender)> OnQueryDone;
     bool QueryRunning() const { return running_; }
 
-    // Runs the query, recreates and fills the table; raises on failure. Also from a worker thread.
+    // Runs the query, recreates and fills the table; raises on failure (ETransferReported when
+    // the transfer failed and has been reported). Also from a worker thread.
     void QuerySync(const std::string& tableName, const std::string& select);
     // Gives the data source a local dataset over the table; one that has a dataset is only closed.
     void BindDataSource(TDataSource* dataSource, const std::string& tableName);

@@ -164,7 +164,7 @@ THttpThread* TdmOraSoap::StartQuery(const std::string& sql, std::shared_ptr<TMem
     return thread;
 }
 
-void TdmOraSoap::RunQuery(const std::string& sql, TMemoryStream& answer)
+bool TdmOraSoap::RunQuery(const std::string& sql, TMemoryStream& answer)
 {
     TTransferGate::TEntry entry(*gate_);
     // In every case, also when a step fails, the status is reset at the end.
@@ -201,6 +201,7 @@ void TdmOraSoap::RunQuery(const std::string& sql, TMemoryStream& answer)
     };
     thread.Start();
     thread.WaitFor();
+    return thread.FatalException() == nullptr;
 }
 
 void TdmOraSoap::SetUpSaveTransport(THTTPReqResp* transport, const std::string& url, const TServerSettings& settings)

@@ -56,9 +56,9 @@ public:
     // and then runs onDone in the user-interface thread. The caller keeps the thread until then.
     THttpThread* StartQuery(const std::string& sql, std::shared_ptr<TMemoryStream> answer, bool freeOnTerminate,
                             std::function<void(TObject* sender)> onDone);
-    // Sends one query and returns when its thread has ended; a failed transfer is reported
-    // and leaves the stream empty. Also from a worker thread.
-    void RunQuery(const std::string& sql, TMemoryStream& answer);
+    // Sends one query and returns when its thread has ended; a failed transfer is reported,
+    // leaves the stream empty and answers false. Also from a worker thread.
+    bool RunQuery(const std::string& sql, TMemoryStream& answer);
 
     // The insert, update and picture queries of a questionnaire window, owned by the
     // application, with the window's record (dsFrame) as their master.

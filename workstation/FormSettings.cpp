@@ -1,9 +1,15 @@
 #include "FormSettings.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QWidget>
 
+#include <algorithm>
+
+#include "Pelorin.h"
 #include "Pictures.h"
 #include "ServerSettings.h"
 #include "SysUtils.h"
@@ -26,6 +32,14 @@ TLabeledEdit* MakeEdit(TfmSettings* form, TWinControl* parent, const char* name,
     e->EditLabel()->SetCaption(caption);
     e->SetText(text);
     return e;
+}
+
+// A port edit takes digits only, at most five: a server address with letters in its port is
+// refused by the transfer in words the operator cannot act on.
+void AcceptDigitsOnly(TLabeledEdit* edit)
+{
+    auto* line = static_cast<QLineEdit*>(edit->Widget());
+    line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,5}"), line));
 }
 
 TLabel* MakeLabel(TfmSettings* form, const char* name, const char* caption, int left, int top, int width)
@@ -81,6 +95,8 @@ TfmSettings::TfmSettings(TComponent* owner) : TfmSettings_Template(owner)
     gbProxy->SetBounds(x, 128, w, 152);
     edProxyAdress = MakeEdit(this, gbProxy, "edProxyAdress", "Адрес:", 28, 120, 250, "");
     edProxyPort = MakeEdit(this, gbProxy, "edProxyPort", "Порт:", 290, 120, 80, "");
+    AcceptDigitsOnly(lePort);
+    AcceptDigitsOnly(edProxyPort);
 
     lbImageSize = MakeLabel(this, "lbImageSize", "Максимальный размер изображения", x, 294, 250);
     cbImageSize = MakeList(this, "cbImageSize", x + 255, 291, 100, {"20000", "40000", "60000", "80000", "100000"});
@@ -148,6 +164,15 @@ TfmSettings::TfmSettings(TComponent* owner) : TfmSettings_Template(owner)
         c->OnMouseLeave = [this](TObject* sender) { lbHelpMouseLeave(sender); };
     }
 
+    // The order of creation is that of storing; Tab follows the screen instead: the server, the
+    // proxy group, the lists, the printing group (made after the lists), then the buttons.
+    const std::vector<TWinControl*> screenOrder = {leIp, lePort, leSchema,
+                                                   rbDirect, rbDefault, rbOwner, edProxyAdress, edProxyPort,
+                                                   cbImageSize, cbAnketaForm, cbImageFormat, cbImageDevice};
+    for (size_t i = 1; i < screenOrder.size(); ++i)
+        QWidget::setTabOrder(screenOrder[i - 1]->Widget(), screenOrder[i]->Widget());
+    QWidget::setTabOrder(CancelBtn->Widget(), Button1->Widget());
+
     CancelBtn->OnClick = [this](TObject* sender) { CancelBtnClick(sender); };
     HelpContext = 70;
     FormCreate(this);
@@ -162,6 +187,11 @@ void TfmSettings::FormCreate(TObject* sender)
         cbImageSize->SetItemIndex(cbImageSize->ItemCount() - 1);
     if (leSchema->Text().empty())
         leSchema->SetText("kvadu");
+    // A stored port that is no port is as good as none.
+    if (!IsUsablePort(lePort->Text()))
+        lePort->SetText("4000");
+    if (!edProxyPort->Text().empty() && !IsUsablePort(edProxyPort->Text()))
+        edProxyPort->SetText("");
 
     const std::string stored = ApplicationStore ? ApplicationStore->ReadString("AnketaForm") : "";
     cbAnketaForm->ClearItems();
@@ -203,7 +233,7 @@ void TfmSettings::CancelBtnClick(TObject*)
     RestoreSnapshot();
 }
 
-void TfmSettings::lbHelpClick(TObject*) { Application->HelpContext(70); }
+void TfmSettings::lbHelpClick(TObject*) { ShowHelp(70); }
 
 void TfmSettings::lbHelpMouseEnter(TObject*) { SetLinkColour(lbHelp, true); }
 
@@ -223,6 +253,15 @@ std::string TfmSettings::GetFormFileName() const
     if (semi == std::string::npos)
         return {};
     return ExtractFileName(text.substr(0, semi));
+}
+
+bool IsUsablePort(const std::string& text)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), digit))
+        return false;
+    const int port = std::stoi(text);
+    return port >= 1 && port <= 65535;
 }
 
 TServerSettings ServerSettingsOfTheDialog()

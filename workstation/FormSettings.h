@@ -60,6 +60,9 @@ public:
 
 extern TfmSettings* fmSettings;
 
+// A port number from 1 to 65535, in decimal digits.
+bool IsUsablePort(const std::string& text);
+
 struct TServerSettings;
 // What a server request needs of fmSettings, read in the user-interface thread.
 TServerSettings ServerSettingsOfTheDialog();

@@ -12,6 +12,7 @@
 #include "ThreadHttp.h"
 #include "classApplicationStore.h"
 #include "classLogger.h"
+#include "Pelorin.h"
 #include "Pictures.h"
 #include "main.h"
 
@@ -191,10 +192,9 @@ void TfmUserLogin::FormClose(TObject*, TCloseAction&)
         MainForm->Close();
 }
 
-void TfmUserLogin::aOkUpdate(TObject*)
-{
-    aOk->SetEnabled(!edName->Text().empty() && !edPassword->Text().empty() && !RunningLoad);
-}
+bool TfmUserLogin::CanLogIn() const { return !edName->Text().empty() && !edPassword->Text().empty() && !RunningLoad; }
+
+void TfmUserLogin::aOkUpdate(TObject*) { aOk->SetEnabled(CanLogIn()); }
 
 void TfmUserLogin::aCancelUpdate(TObject* sender) { static_cast<TAction*>(sender)->SetEnabled(!RunningLoad); }
 
@@ -205,9 +205,19 @@ void TfmUserLogin::bnOkClick(TObject*)
         fmSettings->Password = edPassword->Text();
         dmLorSQLite->DetectServerCodePage();
         LoadDictionary();
+        return;
+    } catch (const ETransferReported&) {
+        // The transfer has told the operator already.
     } catch (Exception& e) {
         Logger->HandleException(nullptr, &e, "", "");
     }
+    BackToPassword();
+}
+
+void TfmUserLogin::BackToPassword()
+{
+    edPassword->SetFocus();
+    edPassword->SelectAll();
 }
 
 void TfmUserLogin::bnCancelClick(TObject*) { Close(); }
@@ -218,12 +228,20 @@ void TfmUserLogin::edNameKeyDown(TObject* sender, int& key, unsigned)
 {
     if (key != VK_RETURN)
         return;
+    // The Enter is this handler's alone: passed on, it would press the button the focus moved to.
+    key = 0;
+    const bool inPassword = static_cast<TComponent*>(sender)->Name() == "edPassword";
+    // Only a login that "ОК" could send is sent; otherwise the cursor goes to the empty field.
+    if (inPassword && !RunningLoad && !CanLogIn()) {
+        (edName->Text().empty() ? edName : edPassword)->SetFocus();
+        return;
+    }
     SelectNext(static_cast<TWinControl*>(sender), true);
-    if (static_cast<TComponent*>(sender)->Name() == "edPassword" && !edName->Text().empty() && !RunningLoad)
+    if (inPassword && !RunningLoad)
         bnOkClick(sender);
 }
 
-void TfmUserLogin::lbHelpClick(TObject*) { Application->HelpContext(0); }
+void TfmUserLogin::lbHelpClick(TObject*) { ShowHelp(0); }
 
 void TfmUserLogin::lbHelpMouseEnter(TObject*) { SetLinkColour(lbHelp, true); }
 
@@ -281,7 +299,7 @@ void TfmUserLogin::DictionaryLoaded(TObject* sender)
     // Whatever happens here, the load ends first: the next one, when started, is the running one.
     EndLoad();
     if (static_cast<TThread*>(sender)->FatalException())
-        return;
+        return BackToPassword();
     BindDictionary(dsLookup, "tmp_dictionary");
     LoadTreeDictionary();
 }
@@ -290,7 +308,7 @@ void TfmUserLogin::TreeDictionaryLoaded(TObject* sender)
 {
     EndLoad();
     if (static_cast<TThread*>(sender)->FatalException())
-        return;
+        return BackToPassword();
     BindDictionary(dsTreeLookup, "tmp_tdictionary");
     LoadProductDictionary();
 }
@@ -299,7 +317,7 @@ void TfmUserLogin::ProductDictionaryLoaded(TObject* sender)
 {
     EndLoad();
     if (static_cast<TThread*>(sender)->FatalException())
-        return;
+        return BackToPassword();
     BindDictionary(dsProductLookup, "tmp_pdictionary");
     Hide();
     MainForm->Show();

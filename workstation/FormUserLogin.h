@@ -64,6 +64,10 @@ private:
     // Binds a dictionary's source to its table and keeps its dataset open only with rows.
     void BindDictionary(TDataSource* source, const std::string& table);
     void EndLoad();
+    // A name and a password, and no load running: what "ОК" needs.
+    bool CanLogIn() const;
+    // After a refused login: the cursor in the password, its text chosen to be typed over.
+    void BackToPassword();
 };
 
 extern TfmUserLogin* fmUserLogin;

@@ -1,13 +1,26 @@
 #include "Pelorin.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <functional>
+#include <utility>
+
 #include "DataLorSQLite.h"
 #include "DataOraSoap.h"
+#include "Dialogs.h"
 #include "FormSettings.h"
 #include "FormUserLogin.h"
 #include "ServerSettings.h"
 #include "ThreadHttp.h"
 #include "classFormFiles.h"
 #include "FormSplashOpenOffice.h"
+#include "Controls.h"
 #include "Forms.h"
 #include "Streams.h"
 #include "SysUtils.h"
@@ -16,6 +29,8 @@
 #include "classLogger.h"
 #include "main.h"
 #include "versionResource.h"
+
+#include "icons/pelorin.xpm"
 
 void CreateProcessGlobals()
 {
@@ -30,11 +45,10 @@ void CreateProcessGlobals()
 
 std::string CommandLineOf(int argc, char** argv)
 {
-    if (argc >= 3 && std::string(argv[1]) == "-v")
-        return std::string("-v") + argv[2];
+    // "-v" as a word of its own runs into the file name that follows it, with no blank.
     std::string line;
     for (int i = 1; i < argc; ++i) {
-        if (i > 1)
+        if (i > 1 && !(i == 2 && std::string(argv[1]) == "-v"))
             line += ' ';
         line += argv[i];
     }
@@ -42,6 +56,40 @@ std::string CommandLineOf(int argc, char** argv)
 }
 
 namespace {
+
+// Runs its step once from the message loop, after the window's first paint; then it goes.
+class TAfterFirstPaint : public QObject {
+public:
+    TAfterFirstPaint(QWidget* window, std::function<void()> step) : QObject(window), step_(std::move(step))
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent() && step_) {
+            QTimer::singleShot(0, std::move(step_));
+            step_ = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+// The start-up forms after the login dialog, in their order, once. From the message loop, a
+// failure is reported as the application reports one of a handler.
+void CreateLaterForms()
+{
+    static bool made = false;
+    if (std::exchange(made, true))
+        return;
+    CallSafely(Application, [] {
+        Application->CreateForm(fmSplashOO);
+        Application->CreateForm(AboutBox);
+    });
+}
 
 void WriteVersionFile(const std::string& fileName)
 {
@@ -59,6 +107,7 @@ int WinMain(const std::string& commandLine)
     }
     Application->HelpFile = ChangeFileExt(Application->ExeName(), ".chm");
     Application->Initialize();
+    SetProgramIcon();
     SetServerSettingsSource(ServerSettingsOfTheDialog);
     SetRequestCopyFolderSource(PerUserFolder);
     Application->CreateForm(MainForm);
@@ -66,12 +115,33 @@ int WinMain(const std::string& commandLine)
     Application->CreateForm(dmOraSoap);
     Application->CreateForm(dmLorSQLite);
     Application->CreateForm(fmUserLogin);
-    Application->CreateForm(fmSplashOO);
-    Application->CreateForm(AboutBox);
+    // The operator sees the login dialog sooner when the forms it does not need come after it
+    // is painted (or a moment later, should it never be painted).
+    new TAfterFirstPaint(fmUserLogin->Widget(), CreateLaterForms);
+    QTimer::singleShot(1000, CreateLaterForms);
     // The login dialog shows the main window once the operator is in.
     Application->ShowMainForm = false;
+    // For timing the start (bench/): the process ends at once when the login dialog has been painted.
+    if (GetEnvironmentVariable("PELORIN_QUIT_WHEN_SHOWN") == "1")
+        new TAfterFirstPaint(fmUserLogin->Widget(), [] { std::_Exit(0); });
     Application->Run();
     return 0;
+}
+
+void ShowHelp(int context)
+{
+    if (!FileExists(Application->HelpFile)) {
+        MessageBox("Файл справки не найден: " + Application->HelpFile, "Справка", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    Application->HelpContext(context);
+}
+
+void SetProgramIcon()
+{
+    // Made from the picture built in, not read through the image reader, which would load the
+    // list of image plugins first.
+    QApplication::setWindowIcon(QIcon(QPixmap(pelorin_xpm)));
 }
 
 bool ReplaceFirst(std::string& text, const std::string& search, const std::string& replacement)

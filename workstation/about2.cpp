@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include "Desktop.h"
 #include "classFileVersionInfo.h"
@@ -127,7 +128,25 @@ TAboutBox::TAboutBox(TComponent* owner) : TForm(owner)
     std::string path, edition;
     SearchFormFiles(path, edition, "About", nullptr);
     Label4->SetCaption(edition);
+    FitEditionLine();
     SetActiveControl(Button1);
+}
+
+void TAboutBox::FitEditionLine()
+{
+    const int needed = Label4->Widget()->heightForWidth(Label4->Width());
+    const int shift = needed - Label4->Height();
+    if (shift <= 0)
+        return;
+    Label4->SetHeight(needed);
+    for (TControl* below : std::initializer_list<TControl*>{Version, Label5, Label3, Label2, lbURL})
+        below->SetTop(below->Top() + shift);
+    // A long edition makes the box taller rather than the lines overlap the button.
+    const int overflow = lbURL->Top() + lbURL->Height() + 8 - Button1->Top();
+    if (overflow > 0) {
+        SetClientHeight(ClientHeight() + overflow);
+        Button1->SetTop(Button1->Top() + overflow);
+    }
 }
 
 void TAboutBox::lbURLDblClick(TObject*) { ShellOpen(lbURL->Caption()); }

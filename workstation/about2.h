@@ -20,6 +20,10 @@ public:
     TButton* OKButton;
 
     void lbURLDblClick(TObject* sender);
+
+private:
+    // Gives the edition line the height its whole text needs; what stands below moves down.
+    void FitEditionLine();
 };
 
 extern TAboutBox* AboutBox;

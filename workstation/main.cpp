@@ -1,9 +1,12 @@
 #include "main.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 
 #include "DataOraSoap.h"
@@ -12,6 +15,7 @@
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "FormSettings.h"
+#include "Pelorin.h"
 #include "FormUserLogin.h"
 #include "SQLiteQuery.h"
 #include "Streams.h"
@@ -80,6 +84,15 @@ bool QuestionnairesMayClose(const TForm* frame)
     return true;
 }
 
+// A tool button's hint: its action's, the key that runs the action named in the tool tip.
+std::string HintWithShortCut(const TAction* action)
+{
+    std::string hint = GetShortHint(action->Hint());
+    if (action->ShortCut())
+        hint += " (" + QKeySequence(QKeyCombination::fromCombined(action->ShortCut())).toString().toStdString() + ")";
+    return hint + "|" + GetLongHint(action->Hint());
+}
+
 TMenuItem* MakeItem(TComponent* owner, const char* name, TAction* action, const char* caption = "")
 {
     auto* item = new TMenuItem(owner);
@@ -112,7 +125,7 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
                            "Ctrl+O");
     FileExit1 = MakeAction(this, "FileExit1", "В&ыход", "Выход|Завершить работу с программой", nullptr);
     HelpAbout1 = MakeAction(this, "HelpAbout1", "&О программе...", "О программе", nullptr);
-    aSetting = MakeAction(this, "aSetting", "Настройки", "Настройки", nullptr);
+    aSetting = MakeAction(this, "aSetting", "Настройки", "Настройки", "F11");
     FileNew1->OnExecute = [this](TObject* s) { FileNew1Execute(s); };
     FileOpen1->OnExecute = [this](TObject* s) { FileOpen1Execute(s); };
     FileExit1->OnExecute = [this](TObject* s) { FileExit1Execute(s); };
@@ -148,9 +161,11 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
     ToolBar2->SetName("ToolBar2");
     ToolBar2->SetParent(this);
     ToolBar2->SetAlign(alTop);
-    ToolBar2->AddButton(FileNew1)->SetIcon(DrawToolIcon('n'));
-    ToolBar2->AddButton(FileOpen1)->SetIcon(DrawToolIcon('o'));
-    ToolBar2->AddButton(aSetting)->SetIcon(DrawToolIcon('s'));
+    for (auto [action, picture] : {std::pair{FileNew1, 'n'}, {FileOpen1, 'o'}, {aSetting, 's'}}) {
+        TToolButton* button = ToolBar2->AddButton(action);
+        button->SetIcon(DrawToolIcon(picture));
+        button->SetHint(HintWithShortCut(action));
+    }
 
     StatusBar = new TStatusBar(this);
     StatusBar->SetName("StatusBar");
@@ -159,6 +174,8 @@ TMainForm::TMainForm(TComponent* owner) : TForm(owner)
     StatusBar->AddPanel({"", 250, psText});
     StatusBar->AddPanel({"", 50, psOwnerDraw});
     StatusBar->AutoHint = true;
+    Application->OnHint = [this](TObject*) { ShowHint(Application->Hint()); };
+    OnDestroy = [](TObject*) { Application->OnHint = nullptr; };
     StatusBar->OnDrawPanel = [this](TStatusBar* b, int p, QPainter& c, const QRect& r) { StatusBarDrawPanel(b, p, c, r); };
 
     OnShow = [this](TObject* s) { FormShow(s); };
@@ -188,7 +205,7 @@ void TMainForm::aSettingExecute(TObject*)
         fmSettings->ShowModal();
 }
 
-void TMainForm::N2Click(TObject*) { Application->HelpContext(0); }
+void TMainForm::N2Click(TObject*) { ShowHelp(0); }
 
 void TMainForm::FileNew1Update(TObject* sender)
 {
@@ -200,15 +217,16 @@ void TMainForm::FileNew1Update(TObject* sender)
         action->SetEnabled(OpenThread == nullptr);
 }
 
+// The placement is the window's own area without the frame, read and written alike: a
+// window manager's frame then neither moves nor grows the window from one start to the next.
 void TMainForm::FormShow(TObject*)
 {
     const int width = ApplicationStore->ReadInteger("MainForm_Width");
     const int height = ApplicationStore->ReadInteger("MainForm_Height");
     if (width > 0 && height > 0) {
-        SetLeft(ApplicationStore->ReadInteger("MainForm_Left"));
-        SetTop(ApplicationStore->ReadInteger("MainForm_Top"));
-        SetWidth(width);
-        SetHeight(height);
+        const QRect stored(ApplicationStore->ReadInteger("MainForm_Left"), ApplicationStore->ReadInteger("MainForm_Top"),
+                           width, height);
+        Widget()->setGeometry(PlaceOnScreens(stored, ScreenAreas(), PrimaryScreenArea()));
     }
 }
 
@@ -216,10 +234,39 @@ void TMainForm::FormClose(TObject*, TCloseAction&)
 {
     if (!Visible())
         return;
-    ApplicationStore->WriteInteger("MainForm_Left", Left());
-    ApplicationStore->WriteInteger("MainForm_Top", Top());
-    ApplicationStore->WriteInteger("MainForm_Width", Width());
-    ApplicationStore->WriteInteger("MainForm_Height", Height());
+    const QRect placement = Widget()->geometry();
+    ApplicationStore->WriteInteger("MainForm_Left", placement.x());
+    ApplicationStore->WriteInteger("MainForm_Top", placement.y());
+    ApplicationStore->WriteInteger("MainForm_Width", placement.width());
+    ApplicationStore->WriteInteger("MainForm_Height", placement.height());
+}
+
+std::vector<QRect> ScreenAreas()
+{
+    std::vector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.push_back(screen->availableGeometry());
+    return areas;
+}
+
+QRect PrimaryScreenArea()
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry() : QRect();
+}
+
+QRect PlaceOnScreens(const QRect& stored, const std::vector<QRect>& screens, const QRect& primary)
+{
+    // The window can be taken by its title when the middle of its top edge's first part is on a screen.
+    const QPoint grip(stored.left() + std::min(stored.width(), 100) / 2, stored.top());
+    for (const QRect& screen : screens)
+        if (screen.contains(grip))
+            return stored;
+    if (primary.isEmpty())
+        return stored;
+    QRect placed(QPoint(), stored.size().boundedTo(primary.size()));
+    placed.moveCenter(primary.center());
+    return placed;
 }
 
 void TMainForm::StatusBarDrawPanel(TStatusBar*, int, QPainter& canvas, const QRect& rect)
@@ -229,6 +276,13 @@ void TMainForm::StatusBarDrawPanel(TStatusBar*, int, QPainter& canvas, const QRe
     bar.setRight(bar.left() + progress);
     if (progress > 0)
         canvas.fillRect(bar, QColor(0x00, 0x00, 0x80));
+}
+
+void TMainForm::ShowHint(const std::string& hint)
+{
+    // While a questionnaire opens, the panel holds its request.
+    if (StatusBar->AutoHint)
+        StatusBar->SetPanelText(0, hint);
 }
 
 // --- questionnaires -------------------------------------------------------------------------
@@ -430,7 +484,8 @@ void TMainForm::OpenThreadDone(TObject* sender)
     if (!thread)
         return;
     if (Exception* e = thread->FatalException()) {
-        if (Logger)
+        // A failed transfer has told the operator already.
+        if (Logger && !dynamic_cast<ETransferReported*>(e))
             Logger->HandleException(thread, e, "", "");
         return;
     }

@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <QRect>
 
 #include "ActnList.h"
 #include "ComCtrls.h"
@@ -51,6 +54,9 @@ public:
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     void StatusBarDrawPanel(TStatusBar* bar, int panel, QPainter& canvas, const QRect& rect);
+    // The application's hint (the long part of the hint under the mouse) in the request panel,
+    // while the status bar shows hints; meant for the application's hint event.
+    void ShowHint(const std::string& hint);
 
     // Shows the questionnaire window of that title, making it when needed: "Новая анкета"
     // makes a new questionnaire, any other title opens the saved one by its key.
@@ -94,5 +100,12 @@ int GetImageSizeLimit();
 // A picture within the limit is accepted; a larger one is refused with a message.
 bool CheckImageSize(int64_t size);
 bool CheckImageStreamSize(TMemoryStream* stream);
+
+// The areas of the screens without their task bars, and that of the primary screen.
+std::vector<QRect> ScreenAreas();
+QRect PrimaryScreenArea();
+// A stored window placement as it stands while the window can be taken by its title on one of the
+// screens; otherwise centred on the primary screen, no larger than it.
+QRect PlaceOnScreens(const QRect& stored, const std::vector<QRect>& screens, const QRect& primary);
 
 extern TMainForm* MainForm;

@@ -78,3 +78,25 @@ TEST_F(AboutBoxTest, TheLinkOpensTheAddressOnceOnAClickOrADoubleClick)
     EXPECT_EQ(desktop.Opened.size(), 1u);
     box.Hide();
 }
+
+TEST_F(AboutBoxTest, TheWholeEditionLineShowsAndPushesTheLinesBelowIt)
+{
+    const char* editions[] = {
+        "Издание 1",
+        "Демонстрационная форма анкеты, издание 1.0",
+        "Форма анкеты студента и сотрудника для выдачи кампусной карты, издание третье, исправленное и дополненное",
+    };
+    for (const char* edition : editions) {
+        SCOPED_TRACE(edition);
+        Put(program, "about.xml", (std::string("<form About=\"") + edition + "\"/>").c_str());
+        TAboutBox box(Application);
+        box.Show();
+        QWidget* line = box.Label4->Widget();
+        EXPECT_GE(box.Label4->Height(), line->heightForWidth(box.Label4->Width())) << "the line is cut";
+        EXPECT_GE(box.Version->Top(), box.Label4->Top() + box.Label4->Height());
+        EXPECT_LE(box.lbURL->Top() + box.lbURL->Height(), box.Button1->Top());
+        EXPECT_LE(box.Button1->Top() + box.Button1->Height(), box.ClientHeight());
+        EXPECT_EQ(box.Image1->Height(), box.ClientHeight());
+        box.Hide();
+    }
+}

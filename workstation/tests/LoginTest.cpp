@@ -161,7 +161,7 @@ TEST_F(Login, FailuresOnTheWayAreReportedAndLeaveTheDialogUsable)
     }
 }
 
-TEST_F(Login, EnterInThePasswordConfirmsButOkNeedsBothTexts)
+TEST_F(Login, OkNeedsBothTexts)
 {
     fmUserLogin->edName->SetText("demo");
     UpdateAllActions();
@@ -199,4 +199,59 @@ TEST_F(Login, ClosingTheDialogWhileALoadRunsEndsTheProgramCleanly)
             std::_Exit(running && closed ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Login, ARefusedLoginShowsOneMessageAndPutsTheCursorBackInThePassword)
+{
+    TEmulator emulator;
+    UseServer(emulator.Port());
+    TypeAndConfirm("demo", "wrong");
+    ASSERT_TRUE(RunUntil([&] { return !boxes.Boxes.empty() && Idle(); }));
+    // Late boxes would come from the event loop.
+    RunUntil([] { return false; }, 200);
+    ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Captions());
+    EXPECT_NE(boxes.Boxes[0].text.find("В доступе отказано."), std::string::npos);
+    EXPECT_EQ(fmUserLogin->Widget()->focusWidget(), fmUserLogin->edPassword->Widget());
+    EXPECT_EQ(fmUserLogin->edPassword->SelLength(), 5); // "wrong", to be typed over
+    EXPECT_TRUE(fmUserLogin->Visible());
+}
+
+TEST_F(Login, EnterSendsTheLoginOnlyWhenOkCouldAndPressesNoOtherButton)
+{
+    struct Case {
+        const char* what;
+        std::string name, password;
+        bool sent;
+        TEdit* TfmUserLogin::*cursor; // where the cursor stays when nothing is sent
+    } cases[] = {
+        {"no password", "demo", "", false, &TfmUserLogin::edPassword},
+        {"no name", "", "demo", false, &TfmUserLogin::edName},
+        {"nothing", "", "", false, &TfmUserLogin::edName},
+        {"both", "demo", "demo", true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        boxes.Boxes.clear();
+        TEmulator emulator;
+        UseServer(emulator.Port());
+        QApplication::setActiveWindow(fmUserLogin->Widget());
+        fmUserLogin->edName->SetFocus();
+        QTest::keyClicks(fmUserLogin->edName->Widget(), QString::fromStdString(c.name));
+        QTest::keyClick(fmUserLogin->edName->Widget(), Qt::Key_Return); // on to the password
+        EXPECT_EQ(fmUserLogin->Widget()->focusWidget(), fmUserLogin->edPassword->Widget());
+        QTest::keyClicks(fmUserLogin->edPassword->Widget(), QString::fromStdString(c.password));
+        // Once the Enter has moved the focus it must not reach the button it moved to.
+        QTest::keyClick(fmUserLogin->edPassword->Widget(), Qt::Key_Return);
+        if (c.sent) {
+            ASSERT_TRUE(RunUntil([] { return MainForm->Visible(); })) << ::testing::PrintToString(Captions());
+            continue;
+        }
+        RunUntil([] { return false; }, 100);
+        EXPECT_TRUE(boxes.Boxes.empty()) << ::testing::PrintToString(Captions());
+        EXPECT_EQ(fmSettings->UserName, "") << "a login was sent";
+        EXPECT_TRUE(fmUserLogin->Visible()) << "the dialog was closed";
+        EXPECT_EQ(fmUserLogin->Widget()->focusWidget(), (fmUserLogin->*c.cursor)->Widget());
+    }
 }

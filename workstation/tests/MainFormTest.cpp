@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
 #include <QMdiArea>
 #include <QPainter>
+#include <QTest>
 #include <QWidget>
 
 #include <filesystem>
+#include <map>
 
 #include "../../Common/tests/StoreTestSupport.h"
 #include "DataOraSoap.h"
@@ -87,7 +90,8 @@ TEST_F(MainWindow, PlacementIsRestoredOnlyWithBothSizesAndStoredOnlyWhileVisible
         auto m = Make(c.stored);
         m->Show();
         if (c.restored) {
-            EXPECT_EQ(m->Left(), -4);
+            // The stored placement is the window's area without its frame.
+            EXPECT_EQ(m->Widget()->geometry().x(), -4);
             EXPECT_EQ(m->Width(), 900);
             EXPECT_EQ(m->Height(), 650);
         } else {
@@ -118,4 +122,83 @@ TEST_F(MainWindow, TheProgressBarIsDrawnAsWideAsTheRequestsProgress)
     EXPECT_EQ(image.pixelColor(31, 10), QColor(0, 0, 0x80));
     EXPECT_EQ(image.pixelColor(33, 10), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(10, 1), QColor(Qt::white));
+}
+
+TEST_F(MainWindow, AStoredPlacementOffTheScreensIsMovedOntoThePrimaryScreen)
+{
+    const QRect primary(0, 0, 1280, 1000);
+    const std::vector<QRect> screens = {primary, QRect(1280, 0, 1024, 768)};
+    struct Case {
+        const char* what;
+        QRect stored, placed;
+    } cases[] = {
+        {"on the primary screen", {100, 120, 800, 600}, {100, 120, 800, 600}},
+        {"on the second screen", {1400, 50, 600, 400}, {1400, 50, 600, 400}},
+        {"partly left of the screens, the title still on one", {-40, 0, 800, 600}, {-40, 0, 800, 600}},
+        {"right of every screen", {2400, 100, 800, 600}, {240, 200, 800, 600}},
+        {"below the second screen", {1400, 900, 600, 400}, {340, 300, 600, 400}},
+        {"above the screens", {100, -300, 800, 600}, {240, 200, 800, 600}},
+        {"off the screens and larger than the primary one", {-5000, -5000, 2000, 1500}, {0, 0, 1280, 1000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlaceOnScreens(c.stored, screens, primary), c.placed);
+    }
+}
+
+TEST_F(MainWindow, AStoredPlacementOffTheScreensIsNotRestoredThere)
+{
+    auto m = Make("MainForm_Left=9000\nMainForm_Top=9000\nMainForm_Width=700\nMainForm_Height=500\n");
+    m->Show();
+    const QRect area = PrimaryScreenArea();
+    EXPECT_TRUE(area.contains(m->Widget()->geometry().center())) << m->Left() << "," << m->Top();
+    EXPECT_EQ(m->Width(), 700);
+    m->Hide();
+}
+
+TEST_F(MainWindow, TheSettingsHaveAKeyOfTheirOwnNamedInTheToolTip)
+{
+    auto m = Make("");
+    // No two actions of the window share a key.
+    std::map<TShortCut, std::string> keys;
+    for (TAction* a : {m->FileNew1, m->FileOpen1, m->FileExit1, m->HelpAbout1, m->aSetting})
+        if (a->ShortCut())
+            EXPECT_TRUE(keys.emplace(a->ShortCut(), a->Name()).second) << a->Name() << " and " << keys[a->ShortCut()];
+    ASSERT_NE(m->aSetting->ShortCut(), 0);
+
+    int runs = 0;
+    m->aSetting->OnExecute = [&runs](TObject*) { ++runs; };
+    m->Show();
+    QApplication::setActiveWindow(m->Widget());
+    QTest::keyClick(m->Widget(), Qt::Key_F11);
+    EXPECT_EQ(runs, 1);
+
+    struct Case {
+        TAction* action;
+        const char* tip;
+    } cases[] = {{m->FileNew1, "Создать (Ctrl+N)"}, {m->FileOpen1, "Открыть... (Ctrl+O)"}, {m->aSetting, "Настройки (F11)"}};
+    ASSERT_EQ(m->ToolBar2->ControlCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(m->ToolBar2->Controls(i)->Widget()->toolTip().toStdString(), cases[i].tip) << cases[i].action->Name();
+    m->Hide();
+}
+
+TEST_F(MainWindow, TheStatusBarShowsTheHintExceptWhileAQuestionnaireOpens)
+{
+    auto m = Make("");
+    struct Case {
+        bool showsHints;
+        std::string before, hint, shown;
+    } cases[] = {
+        {true, "", "Создать новую анкету", "Создать новую анкету"},
+        {true, "Создать новую анкету", "", ""},
+        {false, "Выполняется запрос ...", "Создать новую анкету", "Выполняется запрос ..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        m->StatusBar->AutoHint = c.showsHints;
+        m->StatusBar->SetPanelText(0, c.before);
+        m->ShowHint(c.hint);
+        EXPECT_EQ(m->StatusBar->PanelText(0), c.shown);
+    }
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <filesystem>
 
@@ -206,4 +210,90 @@ TEST_F(Settings, TheAnsweringOperations)
     auto empty = Make("");
     EXPECT_EQ(empty->cbAnketaForm->ItemIndex(), -1);
     EXPECT_EQ(empty->GetFormFileName(), "");
+}
+
+TEST_F(Settings, TabGoesThroughTheControlsInTheOrderOfTheScreen)
+{
+    auto d = Make("Owner=YES\n"); // the proxy edits take the focus too
+    // The control that holds a widget: itself or the nearest one around it.
+    auto controlOf = [&d](QWidget* w) -> std::string {
+        for (; w; w = w->parentWidget())
+            for (int i = 0; i < d->ComponentCount(); ++i)
+                if (auto* c = dynamic_cast<TControl*>(d->Components(i)); c && c->Widget() == w)
+                    return c->Name();
+        return "?";
+    };
+    const std::vector<std::string> expected = {
+        "leIp", "lePort", "leSchema",                        // the server
+        "rbDirect", "rbDefault", "rbOwner", "edProxyAdress", "edProxyPort", // the proxy
+        "cbImageSize", "cbAnketaForm", "cbImageFormat", "cbImageDevice", // the lists
+        "rgPrintAppl",                                        // printing
+        "OKBtn", "CancelBtn", "Button1",                     // the buttons on the right
+        "leIp"};
+    d->Show();
+    QApplication::setActiveWindow(d->Widget());
+    d->leIp->SetFocus();
+    std::vector<std::string> seen = {controlOf(QApplication::focusWidget())};
+    for (size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        std::string now = controlOf(QApplication::focusWidget());
+        // The radio items of the printing group are one stop or two; both belong to it.
+        while (now == seen.back() && now == "rgPrintAppl") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            now = controlOf(QApplication::focusWidget());
+        }
+        seen.push_back(now);
+    }
+    EXPECT_EQ(seen, expected);
+    d->Hide();
+}
+
+TEST_F(Settings, APortTakesDigitsOnly)
+{
+    struct Case {
+        const char* typed;
+        std::string port;
+    } cases[] = {
+        {"abcЖ-1", "1"},
+        {"8080", "8080"},
+        {"12 34", "1234"},
+        {"1234567", "12345"}, // five digits at most
+        {"٣٤", ""},           // digits of another script are no port digits
+    };
+    auto d = Make("");
+    d->Show();
+    QApplication::setActiveWindow(d->Widget());
+    for (TLabeledEdit* edit : {d->lePort, d->edProxyPort})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(edit->Name() + " " + c.typed);
+            edit->SetEnabled(true);
+            edit->SetText("");
+            edit->SetFocus();
+            for (QChar ch : QString::fromUtf8(c.typed)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch)); // any script, as typed
+                QApplication::sendEvent(edit->Widget(), &press);
+            }
+            EXPECT_EQ(edit->Text(), c.port);
+        }
+    d->Hide();
+}
+
+TEST_F(Settings, AStoredPortThatIsNoPortIsNotUsed)
+{
+    struct Case {
+        std::string stored;
+        std::string port, proxyPort;
+    } cases[] = {
+        {"Port=abcЖ-1\nProxyPort=abcЖ-1\n", "4000", ""},
+        {"Port=70000\nProxyPort=0\n", "4000", ""},
+        {"Port=-1\n", "4000", ""},
+        {"Port=8080\nProxyPort=3128\n", "8080", "3128"},
+        {"Port=65535\nProxyPort=1\n", "65535", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        auto d = Make(c.stored);
+        EXPECT_EQ(d->lePort->Text(), c.port);
+        EXPECT_EQ(d->edProxyPort->Text(), c.proxyPort);
+    }
 }

@@ -1,0 +1,27 @@
+// The yardstick of the program's start: an empty Qt dialog program whose process ends at once
+// when its dialog has been painted, as the program's does with PELORIN_QUIT_WHEN_SHOWN=1.
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace {
+class TEmptyDialog : public QDialog {
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QDialog::paintEvent(event);
+        QTimer::singleShot(0, [] { std::_Exit(0); });
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    TEmptyDialog dialog;
+    dialog.resize(412, 150);
+    dialog.show();
+    return application.exec();
+}
