@@ -204,7 +204,7 @@ void TMDIChild::FormCloseQuery(TObject*, bool& canClose)
     // The operator sees which questionnaire the question is about.
     if (QMdiSubWindow* sub = SubWindowOf(this); sub && sub->mdiArea())
         sub->mdiArea()->setActiveSubWindow(sub);
-    canClose = MessageBox(UnsavedQuestion, Caption(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    canClose = MessageBox(UnsavedQuestion, Caption(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 bool TMDIChild::MayClose() { return CloseQuery(); }

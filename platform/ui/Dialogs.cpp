@@ -29,6 +29,14 @@ std::unique_ptr<QMessageBox> MakeQtMessageBox(const std::string& text, const std
     auto box = std::make_unique<QMessageBox>(icon, QString::fromStdString(caption), QString::fromStdString(text),
                                              buttons, parent);
     box->setWindowModality(Qt::ApplicationModal);
+    // A question whose first answer loses something leaves Enter on the second one.
+    if (flags & MB_DEFBUTTON2) {
+        for (QMessageBox::StandardButton second : {QMessageBox::No, QMessageBox::Cancel})
+            if (auto* b = box->button(second); b && (buttons & second)) {
+                box->setDefaultButton(static_cast<QPushButton*>(b));
+                break;
+            }
+    }
     // A box is neither sized, minimized nor maximized; it sizes itself to its text.
     Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
     if (flags & MB_SYSTEMMODAL)

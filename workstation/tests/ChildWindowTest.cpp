@@ -654,7 +654,7 @@ TEST_F(Questionnaires, ClosingAQuestionnaireAsksBeforeWhatWasTypedIsLost)
                 ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Boxes());
                 EXPECT_EQ(boxes.Boxes[0].text, "Анкета изменена. Закрыть без сохранения?");
                 EXPECT_EQ(boxes.Boxes[0].caption, NewQuestionnaireTitle);
-                EXPECT_EQ(boxes.Boxes[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+                EXPECT_EQ(boxes.Boxes[0].flags, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
             } else {
                 EXPECT_TRUE(boxes.Boxes.empty()) << ::testing::PrintToString(Boxes());
             }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -131,5 +132,26 @@ TEST(Windows, AtItsSmallestSizeADialogStillShowsEveryButton)
         f.Widget()->resize(10, 10); // as far as the user can drag it
         QApplication::processEvents();
         ExpectButtonsInside(&f, f.Widget());
+    }
+}
+
+TEST(Windows, AQuestionThatLosesSomethingLeavesEnterOnTheSecondAnswer)
+{
+    struct Case {
+        unsigned flags;
+        QMessageBox::StandardButton enter;
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Yes},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, QMessageBox::No},
+        {MB_OKCANCEL | MB_DEFBUTTON2, QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        std::unique_ptr<QMessageBox> box = MakeQtMessageBox("Анкета изменена.", "Анкета", c.flags, nullptr);
+        box->show();
+        // Without a choice of ours the toolkit picks the first answer when the box runs.
+        QPushButton* enter = box->defaultButton();
+        EXPECT_EQ(enter ? box->standardButton(enter) : QMessageBox::Yes, c.enter);
+        box->hide();
     }
 }
