@@ -18,6 +18,9 @@ namespace {
 const char* const ServerFaultPrefix = "Cервер ORACLE сообщил об ошибке:"; // a Latin "C" first
 const char* const PictureTooLarge = "Размер изображения велик. Уменьшите размер или качество изображения.";
 const char* const NotWritten = "Ошибка записи данных в БД. Повторите сохранение.";
+const char* const NoReturnValue =
+    "Сервер не вернул результат: запись могла быть сохранена. Проверьте, прежде чем сохранять снова.";
+const char* const MayHaveBeenStored = "Запись могла быть сохранена. Проверьте, прежде чем сохранять снова.";
 constexpr size_t PartLength = 4000;
 
 bool IsNameChar(char c)
@@ -222,14 +225,15 @@ bool TOraSoapQuery::ExecSQL()
         copy.WriteString(request);
     }
     TFileStream response(copyFolder_ + "sql_response.xml", fmCreate);
-    TMemoryStream raw;
-    transport_->Execute(request, raw);
     TMemoryStream answer;
-    if (serverUsesOem)
+    if (serverUsesOem) {
+        TMemoryStream raw;
+        transport_->Execute(request, raw);
         RecodeStream(raw, answer, "CP866", "UTF-8");
-    else
-        answer.WriteString(raw.Bytes());
-    response.WriteString(answer.Bytes());
+    } else {
+        transport_->Execute(request, answer);
+    }
+    response.WriteBuffer(answer.Memory(), answer.Size());
 
     const TAnswerDocument document(answer.Memory(), answer.Size());
     document.Walk(FaultPath.xpath, FaultPath.namespaces,
@@ -242,14 +246,14 @@ bool TOraSoapQuery::ExecSQL()
         document.Walk(StatementResultPath.xpath, StatementResultPath.namespaces,
                       [&](const char* name, const char* text) {
                           if (std::string_view(name) == "MessageAnsi")
-                              throw EOraSoapError(text ? text : "");
+                              throw EOraSoapError(std::string(text ? text : "") + "\n" + MayHaveBeenStored);
                           if (std::string_view(name) == "RETURN" && text)
                               returned = text;
                       });
-        // A save is never reported as done without its key.
+        // The statement may have run all the same: a save without its key is neither done
+        // nor failed, and saving again could store the row twice.
         if (!returned)
-            throw EOraSoapError("Ошибка записи данных в БД: сервер не вернул " + returning_ +
-                                ". Проверьте, сохранена ли запись, и повторите сохранение.");
+            throw EOraSoapError(NoReturnValue);
         master->FieldByName(returning_)->SetAsString(*returned);
         return true;
     }
