@@ -181,6 +181,11 @@ void TOraSoapQuery::LoadBlob(const std::string& prefix, TStream& picture)
 void TOraSoapQuery::AddError(const char* name, const char* text)
 {
     const std::string value = text ? text : "";
+    // An answer the walk could not take whole is an error too, never an empty fault.
+    if (std::string_view(name) == "MessageAnsi") {
+        walkError_ = value;
+        return;
+    }
     if (value == "ORA-06512")
         skipping_ = true;
     if (std::string_view(name) == "Message") {
@@ -202,6 +207,7 @@ bool TOraSoapQuery::ExecSQL()
     if (!transport_)
         throw Exception("TOraSoapQuery: no transport");
     errorText_.clear();
+    walkError_.clear();
     skipping_ = false;
     const bool serverUsesOem = dmLorSQLite && dmLorSQLite->ServerUsesOem();
 
@@ -240,6 +246,9 @@ bool TOraSoapQuery::ExecSQL()
                   [this](const char* name, const char* text) { AddError(name, text); });
     if (!errorText_.empty())
         throw EOraSoapError(ServerFaultPrefix + errorText_);
+    // A fault the walk could not read whole (an answer that is no document is told below).
+    if (document.Parsed() && !walkError_.empty())
+        throw EOraSoapError(walkError_ + (statement ? std::string("\n") + MayHaveBeenStored : std::string()));
 
     if (statement) {
         std::optional<std::string> returned;
