@@ -9,13 +9,16 @@
 #include <libxml/tree.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DataLorSQLite.h"
+#include "OraSoapProtocol.h"
 #include "SQLiteConnection.h"
 #include "Streams.h"
+#include "streamUtils.h"
 
 namespace {
 constexpr int Columns = 10;
@@ -123,8 +126,31 @@ void PlainWalkIntoStrings(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The module's reading without the database: the fault walk and the row walk of streamUtils,
+// keeping the same values as strings.
+void AnswerWalkIntoStrings(benchmark::State& state)
+{
+    const std::string& answer = Answer(int(state.range(0)));
+    std::vector<std::string> values;
+    for (auto _ : state) {
+        values.clear();
+        const TAnswerDocument document(answer.data(), int64_t(answer.size()));
+        document.Walk(FaultPath.xpath, FaultPath.namespaces, [&](const char*, const char*) {});
+        document.Walk(QueryResultPath.xpath, QueryResultPath.namespaces, [&](const char*, const char* text) {
+            if (text)
+                values.emplace_back(text);
+        });
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// On a machine shared with other work the quickest run says most.
+double Quickest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 } // namespace
 
-BENCHMARK(PlainWalkIntoStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ModuleFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BaselineFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainWalkIntoStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Quickest);
+BENCHMARK(AnswerWalkIntoStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Quickest);
+BENCHMARK(ModuleFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Quickest);
+BENCHMARK(BaselineFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Quickest);

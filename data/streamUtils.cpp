@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Streams.h"
 #include "SysUtils.h"
@@ -220,35 +221,42 @@ private:
             if (IsText(child) && !IsBlank(child->content))
                 return Fail(NestedMessage(record->name));
         callback_(Name(record), nullptr);
+        // Rows mostly name their columns as the row before did, which had each once.
+        bool asBefore = true;
+        names_.clear();
         for (const xmlNode* column = record->children; column; column = column->next) {
             if (column->type != XML_ELEMENT_NODE)
                 continue;
             if (HasElementChild(column))
                 return Fail(NestedMessage(column->name));
-            if (NamedBefore(record, column))
-                return Fail(TwiceMessage(column->name));
+            const size_t k = names_.size();
+            asBefore = asBefore && k < lastNames_.size() && lastNames_[k] == column->name;
+            if (!asBefore)
+                for (const xmlChar* name : names_)
+                    if (xmlStrEqual(name, column->name))
+                        return Fail(TwiceMessage(column->name));
+            names_.push_back(column->name);
             if (column->children)
                 Value(column);
         }
+        names_.swap(lastNames_);
         return true;
     }
 
     // A value directly below the head; named once among the values there.
     bool Field(const xmlNode* field, const xmlNode* head)
     {
-        if (NamedBefore(head, field, true))
+        if (NamedBefore(head, field))
             return Fail(TwiceMessage(field->name));
         Value(field);
         return true;
     }
 
-    // Whether an element before this one under the same parent has its name; only values
-    // count when asked (rows repeat by nature).
-    static bool NamedBefore(const xmlNode* parent, const xmlNode* node, bool valuesOnly = false)
+    // Whether a value before this one under the same parent has its name (rows repeat by nature).
+    static bool NamedBefore(const xmlNode* parent, const xmlNode* node)
     {
         for (const xmlNode* other = parent->children; other != node; other = other->next)
-            if (other->type == XML_ELEMENT_NODE && xmlStrEqual(other->name, node->name) &&
-                (!valuesOnly || !HasElementChild(other)))
+            if (other->type == XML_ELEMENT_NODE && xmlStrEqual(other->name, node->name) && !HasElementChild(other))
                 return true;
         return false;
     }
@@ -288,6 +296,9 @@ private:
 
     const TWalkCallback& callback_;
     std::string text_;
+    // Names of the columns of this row and of the row before; the library keeps one copy of
+    // each name, so equal names are mostly the same pointer.
+    std::vector<const xmlChar*> names_, lastNames_;
 };
 
 // Whether the node lies inside the other's subtree.
