@@ -3,10 +3,12 @@
 #include <iconv.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/dict.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -217,16 +219,16 @@ private:
     // A row: its columns, each once, none holding elements.
     bool Record(const xmlNode* record)
     {
-        for (const xmlNode* child = record->children; child; child = child->next)
-            if (IsText(child) && !IsBlank(child->content))
-                return Fail(NestedMessage(record->name));
         callback_(Name(record), nullptr);
         // Rows mostly name their columns as the row before did, which had each once.
         bool asBefore = true;
         names_.clear();
         for (const xmlNode* column = record->children; column; column = column->next) {
-            if (column->type != XML_ELEMENT_NODE)
+            if (column->type != XML_ELEMENT_NODE) {
+                if (IsText(column) && !IsBlank(column->content))
+                    return Fail(NestedMessage(record->name));
                 continue;
+            }
             if (HasElementChild(column))
                 return Fail(NestedMessage(column->name));
             const size_t k = names_.size();
@@ -310,6 +312,21 @@ bool IsInside(const xmlNode* node, const xmlNode* other)
     return false;
 }
 
+// Whether the document may hold an element that the expression's last step names: every
+// name of a parsed document is in its dictionary, so a name missing there selects nothing
+// and the answer need not be searched for it.
+bool MayHoldLastStep(const xmlDoc* doc, const std::string& expression)
+{
+    std::string name = expression.substr(expression.find_last_of('/') + 1);
+    name.erase(0, name.find(':') + 1);
+    if (!doc->dict || name.empty())
+        return true;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+            return true;
+    return xmlDictExists(doc->dict, BAD_CAST name.c_str(), int(name.size())) != nullptr;
+}
+
 } // namespace
 
 int TAnswerDocument::Walk(const std::string& xpath, const std::string& namespaces, const TWalkCallback& callback) const
@@ -334,6 +351,8 @@ int TAnswerDocument::Walk(const std::string& xpath, const std::string& namespace
     static const std::string AllBelow = "//*";
     const bool below = xpath.size() > AllBelow.size() && xpath.compare(xpath.size() - 3, 3, AllBelow) == 0;
     const std::string expression = below ? xpath.substr(0, xpath.size() - 3) : xpath;
+    if (!MayHoldLastStep(doc, expression))
+        return 0;
     std::unique_ptr<xmlXPathObject, TObjectFree> result(
         xmlXPathEvalExpression(BAD_CAST expression.c_str(), context.get()));
     if (!result || (result->type == XPATH_NODESET && !result->nodesetval && IsMemoryError(error.code))) {
