@@ -4,9 +4,9 @@
 
 #include "DataOraSoap.h"
 #include "SOAPHTTPTrans.h"
+#include "ScopeGuard.h"
 #include "ServerSettings.h"
 #include "Streams.h"
-#include "ScopeGuard.h"
 #include "SyncObjs.h"
 #include "ThreadCheckAuthWindow.h"
 #include "streamUtils.h"

@@ -27,7 +27,7 @@ struct TListDeleter {
 };
 using TEasy = std::unique_ptr<CURL, TEasyDeleter>;
 
-// The request's header lines; the lines that carry credentials are wiped before they go.
+// The request's header lines; each is wiped before it is freed, as one carries the credentials.
 class THeaderList {
 public:
     THeaderList() = default;
