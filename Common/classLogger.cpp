@@ -1,7 +1,10 @@
 #include "classLogger.h"
 
+#include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <regex>
 #include <string_view>
 
 #include "Dialogs.h"
@@ -154,8 +157,68 @@ const ClassRow& RowOf(const Exception& e)
     return OtherClass;
 }
 
+// The transport's own failures: a fixed phrase, the library's words in brackets and the
+// address in apostrophes. The operator gets a Russian sentence alone; the log keeps the rest.
+const Pair TransportFailures[] = {
+    {"A connection with the server could not be established", "Невозможно установить соединение с сервером"},
+    {"The operation timed out", "Cервер ORACLE  не ответил.\nОбратитесь к администратору"},
+    {"The connection with the server was terminated abnormally",
+     "Связь с сервером оборвалась: ответ получен не полностью.\nПовторите запрос."},
+    {"The server returned an invalid or unrecognized response",
+     "Ответ сервера не удалось прочитать.\nОбратитесь к администратору."},
+    {"The certificate authority is invalid or incorrect",
+     "Сертификат сервера не прошёл проверку.\nОбратитесь к администратору."},
+    {"A secure connection with the server could not be established",
+     "Невозможно установить защищённое соединение с сервером.\nОбратитесь к администратору."},
+    {"The operation has been canceled", "Запрос к серверу прерван."},
+    {"The HTTP library could not be started", "Запрос к серверу не выполнен.\nОбратитесь к администратору."},
+    {"The request to the server failed", "Запрос к серверу не выполнен.\nОбратитесь к администратору."},
+};
+
+std::string StatusText(int status)
+{
+    if (status == 401)
+        return "В доступе отказано.\nПроверьте имя пользователя или пароль для соединения\nи повторите попытку.";
+    if (status == 407)
+        return "Прокси-сервер отказал в доступе (407).\nПроверьте настройки прокси-сервера.";
+    if (status == 404)
+        return "Служба базы данных не найдена на сервере (404).\nПроверьте адрес сервера в настройках.";
+    if (status >= 300 && status < 400)
+        return Format("Сервер перенаправил запрос на другой адрес (%d).\nПроверьте адрес сервера в настройках.",
+                      status);
+    if (status >= 500)
+        return Format("Сервер не смог выполнить запрос (%d).\nПовторите запрос позже или обратитесь к "
+                      "администратору.",
+                      status);
+    return Format("Сервер отклонил запрос (%d).\nОбратитесь к администратору.", status);
+}
+
+// The Russian sentence for a failure message of the transport; nothing for any other text.
+std::optional<std::string> TransportFailureText(const std::string& m)
+{
+    static const std::regex withAddress("( \\(.*\\))? - '[^']*'");
+    static const std::regex status(".* \\(([0-9]{3})\\) - '[^']*'");
+    static const std::regex tooLarge("The server's answer is larger than ([0-9]+) MB - '[^']*'");
+    for (const Pair& p : TransportFailures) {
+        const size_t n = std::strlen(p.english);
+        if (m.compare(0, n, p.english) == 0 && std::regex_match(m.begin() + long(n), m.end(), withAddress))
+            return std::string(p.russian);
+    }
+    std::smatch match;
+    if (std::regex_match(m, match, tooLarge))
+        return Format("Ответ сервера слишком велик (больше %s МБ).", match[1].str());
+    if (m.rfind("Received content of invalid Content-Type setting: ", 0) == 0)
+        return std::string("Сервер прислал страницу вместо ответа на запрос.\nОбратитесь к администратору.");
+    if (std::regex_match(m, match, status))
+        return StatusText(std::stoi(match[1].str()));
+    return std::nullopt;
+}
+
 std::string TranslateTransport(std::string m)
 {
+    if (m.find("Unauthorized") == std::string::npos)
+        if (std::optional<std::string> failure = TransportFailureText(m))
+            return *failure;
     ReplaceEvery(m, " - ", "\n");
     if (m.find("Unauthorized") != std::string::npos)
         m = "В доступе отказано.\nПроверьте имя пользователя или пароль для соединения\n"
@@ -271,9 +334,15 @@ void TLogger::HandleException(TObject* sender, Exception* e, const std::string& 
 
     try {
         Report(llERRO, row.action, row.subsystem, logText, boxText);
-    } catch (const TLoggerException&) {
-        // The caller's failure matters more than the lost line: show it all the same.
+        logFailureTold_ = false;
+    } catch (const TLoggerException& failure) {
+        // The caller's failure matters more than the lost line: show it all the same, and
+        // say once that the log cannot be written.
         ShowBox(llERRO, row.subsystem, boxText);
+        if (!logFailureTold_) {
+            logFailureTold_ = true;
+            ShowBox(llERRO, lsFILE, failure.Message);
+        }
     }
     if (terminateRequest_ && Application)
         Application->Terminate();

@@ -39,7 +39,8 @@ public:
                 const std::string& logText, const std::string& boxText);
     // Translates the exception's message by its exact class, logs the message as it came
     // and shows the lead, the translation and the tail; after some database failures it
-    // asks the application to end. A log that cannot be written costs the line, not the box.
+    // asks the application to end. A log that cannot be written costs the line, not the box;
+    // the first report that finds it so also says that in a box of its own.
     void HandleException(TObject* sender, Exception* e, const std::string& lead,
                          const std::string& tail);
 
@@ -51,6 +52,7 @@ private:
     TCriticalSection lock_;
     TApplicationStore* store_;
     bool terminateRequest_ = false;
+    bool logFailureTold_ = false; // until a line is written again
     std::string editErrorText_;
 };
 

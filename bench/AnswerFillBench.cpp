@@ -1,21 +1,34 @@
 // A query answer of 10 000 and of 100 000 rows of ten columns, from its bytes to a filled
-// temporary table, as the local-database module does it (XPath walk and inserts), beside a
-// baseline that parses the same bytes with libxml2 and inserts with one prepared statement
-// in one transaction.
+// temporary table, as the local-database module does it (XPath walk and inserts), beside
+// the yardstick, a plain libxml2 walk that keeps the same values as strings, and a baseline
+// that parses the same bytes with libxml2 and inserts with one prepared statement in one
+// transaction.
 #include <benchmark/benchmark.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "DataLorSQLite.h"
+#include "OraSoapProtocol.h"
 #include "SQLiteConnection.h"
 #include "Streams.h"
+#include "streamUtils.h"
 
 namespace {
 constexpr int Columns = 10;
+
+struct TDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+struct TStatementFree {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
 
 std::string ColumnList()
 {
@@ -73,28 +86,71 @@ void BaselineFill(benchmark::State& state)
     insert += ")";
     for (auto _ : state) {
         Recreate(db);
-        xmlDoc* doc = xmlReadMemory(answer.data(), int(answer.size()), nullptr, nullptr, XML_PARSE_NONET);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db.Handle(), insert.c_str(), -1, &st, nullptr);
+        std::unique_ptr<xmlDoc, TDocFree> doc(
+            xmlReadMemory(answer.data(), int(answer.size()), nullptr, nullptr, XML_PARSE_NONET));
+        sqlite3_stmt* prepared = nullptr;
+        sqlite3_prepare_v2(db.Handle(), insert.c_str(), -1, &prepared, nullptr);
+        std::unique_ptr<sqlite3_stmt, TStatementFree> st(prepared);
         db.ExecuteDirect("BEGIN");
         // Envelope / Body / queryOut / ROWSET / ROW / columns
-        xmlNode* rowset = xmlDocGetRootElement(doc)->children->children->children;
+        xmlNode* rowset = xmlDocGetRootElement(doc.get())->children->children->children;
         for (xmlNode* row = rowset->children; row; row = row->next) {
             int i = 0;
             for (xmlNode* column = row->children; column; column = column->next, ++i)
-                sqlite3_bind_text(st, i + 1, reinterpret_cast<const char*>(column->children->content), -1,
+                sqlite3_bind_text(st.get(), i + 1, reinterpret_cast<const char*>(column->children->content), -1,
                                   SQLITE_STATIC);
-            sqlite3_step(st);
-            sqlite3_reset(st);
+            sqlite3_step(st.get());
+            sqlite3_reset(st.get());
         }
         db.ExecuteDirect("COMMIT");
-        sqlite3_finalize(st);
-        xmlFreeDoc(doc);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The yardstick: a plain libxml2 parse and walk that keeps every value of every row as a string.
+void PlainWalkIntoStrings(benchmark::State& state)
+{
+    const std::string& answer = Answer(int(state.range(0)));
+    std::vector<std::string> values;
+    for (auto _ : state) {
+        values.clear();
+        std::unique_ptr<xmlDoc, TDocFree> doc(
+            xmlReadMemory(answer.data(), int(answer.size()), nullptr, nullptr, XML_PARSE_NONET));
+        // Envelope / Body / queryOut / ROWSET / ROW / columns
+        xmlNode* rowset = xmlDocGetRootElement(doc.get())->children->children->children;
+        for (xmlNode* row = rowset->children; row; row = row->next)
+            for (xmlNode* column = row->children; column; column = column->next)
+                values.emplace_back(reinterpret_cast<const char*>(column->children->content));
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The module's reading without the database: the fault walk and the row walk of streamUtils,
+// keeping the same values as strings.
+void AnswerWalkIntoStrings(benchmark::State& state)
+{
+    const std::string& answer = Answer(int(state.range(0)));
+    std::vector<std::string> values;
+    for (auto _ : state) {
+        values.clear();
+        const TAnswerDocument document(answer.data(), int64_t(answer.size()));
+        document.Walk(FaultPath.xpath, FaultPath.namespaces, [&](const char*, const char*) {});
+        document.Walk(QueryResultPath.xpath, QueryResultPath.namespaces, [&](const char*, const char* text) {
+            if (text)
+                values.emplace_back(text);
+        });
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// On a machine shared with other work the quickest run says most.
+double Quickest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
+
 } // namespace
 
-BENCHMARK(ModuleFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BaselineFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainWalkIntoStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Quickest);
+BENCHMARK(AnswerWalkIntoStrings)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Quickest);
+BENCHMARK(ModuleFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Quickest);
+BENCHMARK(BaselineFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Quickest);

@@ -8,6 +8,7 @@
 #include "Forms.h"
 #include "OraSoapProtocol.h"
 #include "SOAPHTTPTrans.h"
+#include "ScopeGuard.h"
 #include "ServerSettings.h"
 #include "Streams.h"
 #include "SysUtils.h"
@@ -139,7 +140,8 @@ void TdmOraSoap::StepProgress(TStatusBarRef* statusBar)
 
 TTransportSettings TdmOraSoap::QueryTransportSettings()
 {
-    const TServerSettings settings = ReadServerSettings();
+    TServerSettings settings = ReadServerSettings();
+    TScopeGuard wipe([&] { WipeText(settings.Password); });
     const TProxySettings proxy = ProxySettingsOf(settings);
     TTransportSettings transport;
     transport.URL = QueryServiceAddress(settings);
@@ -218,7 +220,8 @@ void TdmOraSoap::SetUpSaveTransport(THTTPReqResp* transport, const std::string& 
 void TdmOraSoap::PrepareChildQueries(TDataSource* dsFrame, TDataSource* dsInsert, TDataSource* dsUpdate,
                                      TDataSource* dsUpdateBlob)
 {
-    const TServerSettings settings = ReadServerSettings();
+    TServerSettings settings = ReadServerSettings();
+    TScopeGuard wipe([&] { WipeText(settings.Password); });
     TComponent* owner = Application ? static_cast<TComponent*>(Application) : Owner();
 
     auto statementQuery = [&](THTTPReqResp* transport, const std::vector<std::string>& lines) {

@@ -4,6 +4,7 @@
 
 #include "DataOraSoap.h"
 #include "SOAPHTTPTrans.h"
+#include "ScopeGuard.h"
 #include "ServerSettings.h"
 #include "Streams.h"
 #include "SyncObjs.h"
@@ -38,6 +39,8 @@ TCriticalSection& HttpThreadLock()
     CreateHttpThreadLock();
     return *transferLock;
 }
+
+TTransportSettings::~TTransportSettings() { WipeText(Password); }
 
 // --- TTransferGate -------------------------------------------------------------
 
@@ -103,6 +106,8 @@ THttpThread::THttpThread(const std::string& request, bool freeOnTerminate, std::
     FreeOnTerminate = freeOnTerminate;
 }
 
+THttpThread::~THttpThread() { WipeText(settings_.Password); }
+
 void THttpThread::ProgressStep()
 {
     Synchronize([bar = statusBar_] {
@@ -129,30 +134,30 @@ void THttpThread::Execute()
     transport_->OnReceivingData = [this](int64_t, int64_t) { ProgressStep(); };
 
     auto watcherStop = std::make_shared<std::atomic<bool>>(false);
-    struct TCleanUp {
-        THTTPReqResp* transport;
-        std::shared_ptr<std::atomic<bool>> watcherStop;
-        ~TCleanUp()
-        {
-            *watcherStop = true;
-            transport->OnPostingData = nullptr;
-            transport->OnReceivingData = nullptr;
-        }
-    } cleanUp{transport_, watcherStop};
+    // The password stays only as long as the transfer needs it.
+    TScopeGuard cleanUp([&] {
+        *watcherStop = true;
+        transport_->OnPostingData = nullptr;
+        transport_->OnReceivingData = nullptr;
+        transport_->SetPassword("");
+        WipeText(settings_.Password);
+    });
 
     try {
-        TMemoryStream raw;
         {
             TFileStream copy(copyFolder_ + "find_request.xml", fmCreate);
             copy.WriteString(request_);
         }
         new TCheckAuthWindow(false, ThreadID(), watcherStop);
-        transport_->Execute(request_, raw);
         answer_->Clear();
-        if (settings_.ServerUsesOem)
+        if (settings_.ServerUsesOem) {
+            TMemoryStream raw;
+            transport_->Execute(request_, raw);
             RecodeStream(raw, *answer_, "CP866", "UTF-8");
-        else
-            answer_->WriteString(raw.Bytes());
+        } else {
+            // The answer goes straight into the caller's stream.
+            transport_->Execute(request_, *answer_);
+        }
     } catch (...) {
         answer_->Clear();
         throw;

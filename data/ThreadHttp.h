@@ -16,9 +16,11 @@ class TMemoryStream;
 struct TStatusBarRef;
 
 // What a query's transport gets; read in the user-interface thread when the query starts.
+// The password is wiped with each copy.
 struct TTransportSettings {
     std::string URL, SoapAction, UserName, Password, Proxy, ProxyByPass;
     bool ServerUsesOem = false; // the answer comes in CP866
+    ~TTransportSettings();
 };
 
 // Between a data module and the work that runs on its members in other threads. The module
@@ -60,6 +62,7 @@ public:
     THttpThread(const std::string& request, bool freeOnTerminate, std::shared_ptr<TMemoryStream> answer,
                 std::shared_ptr<TStatusBarRef> statusBar, THTTPReqResp* transport,
                 const TTransportSettings& settings, std::shared_ptr<TTransferGate> gate);
+    ~THttpThread() override;
 
 protected:
     void Execute() override;

@@ -18,6 +18,9 @@ namespace {
 const char* const ServerFaultPrefix = "Cервер ORACLE сообщил об ошибке:"; // a Latin "C" first
 const char* const PictureTooLarge = "Размер изображения велик. Уменьшите размер или качество изображения.";
 const char* const NotWritten = "Ошибка записи данных в БД. Повторите сохранение.";
+const char* const NoReturnValue =
+    "Сервер не вернул результат: запись могла быть сохранена. Проверьте, прежде чем сохранять снова.";
+const char* const MayHaveBeenStored = "Запись могла быть сохранена. Проверьте, прежде чем сохранять снова.";
 constexpr size_t PartLength = 4000;
 
 bool IsNameChar(char c)
@@ -178,6 +181,11 @@ void TOraSoapQuery::LoadBlob(const std::string& prefix, TStream& picture)
 void TOraSoapQuery::AddError(const char* name, const char* text)
 {
     const std::string value = text ? text : "";
+    // An answer the walk could not take whole is an error too, never an empty fault.
+    if (std::string_view(name) == "MessageAnsi") {
+        walkError_ = value;
+        return;
+    }
     if (value == "ORA-06512")
         skipping_ = true;
     if (std::string_view(name) == "Message") {
@@ -199,6 +207,7 @@ bool TOraSoapQuery::ExecSQL()
     if (!transport_)
         throw Exception("TOraSoapQuery: no transport");
     errorText_.clear();
+    walkError_.clear();
     skipping_ = false;
     const bool serverUsesOem = dmLorSQLite && dmLorSQLite->ServerUsesOem();
 
@@ -222,34 +231,38 @@ bool TOraSoapQuery::ExecSQL()
         copy.WriteString(request);
     }
     TFileStream response(copyFolder_ + "sql_response.xml", fmCreate);
-    TMemoryStream raw;
-    transport_->Execute(request, raw);
     TMemoryStream answer;
-    if (serverUsesOem)
+    if (serverUsesOem) {
+        TMemoryStream raw;
+        transport_->Execute(request, raw);
         RecodeStream(raw, answer, "CP866", "UTF-8");
-    else
-        answer.WriteString(raw.Bytes());
-    response.WriteString(answer.Bytes());
+    } else {
+        transport_->Execute(request, answer);
+    }
+    response.WriteBuffer(answer.Memory(), answer.Size());
 
     const TAnswerDocument document(answer.Memory(), answer.Size());
     document.Walk(FaultPath.xpath, FaultPath.namespaces,
                   [this](const char* name, const char* text) { AddError(name, text); });
     if (!errorText_.empty())
         throw EOraSoapError(ServerFaultPrefix + errorText_);
+    // A fault the walk could not read whole (an answer that is no document is told below).
+    if (document.Parsed() && !walkError_.empty())
+        throw EOraSoapError(walkError_ + (statement ? std::string("\n") + MayHaveBeenStored : std::string()));
 
     if (statement) {
         std::optional<std::string> returned;
         document.Walk(StatementResultPath.xpath, StatementResultPath.namespaces,
                       [&](const char* name, const char* text) {
                           if (std::string_view(name) == "MessageAnsi")
-                              throw EOraSoapError(text ? text : "");
+                              throw EOraSoapError(std::string(text ? text : "") + "\n" + MayHaveBeenStored);
                           if (std::string_view(name) == "RETURN" && text)
                               returned = text;
                       });
-        // A save is never reported as done without its key.
+        // The statement may have run all the same: a save without its key is neither done
+        // nor failed, and saving again could store the row twice.
         if (!returned)
-            throw EOraSoapError("Ошибка записи данных в БД: сервер не вернул " + returning_ +
-                                ". Проверьте, сохранена ли запись, и повторите сохранение.");
+            throw EOraSoapError(NoReturnValue);
         master->FieldByName(returning_)->SetAsString(*returned);
         return true;
     }

@@ -86,4 +86,5 @@ private:
     std::string copyFolder_;
     bool skipping_ = false; // an "ORA-06512" entry (a line of the server's call stack) is dropped
     std::string errorText_;
+    std::string walkError_; // what the fault walk could not read
 };

@@ -3,13 +3,16 @@
 #include <iconv.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/dict.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Streams.h"
 #include "SysUtils.h"
@@ -38,7 +41,6 @@ struct TXmlCharFree {
     void operator()(xmlChar* text) const { xmlFree(text); }
 };
 
-void IgnoreXmlError(void*, xmlError*) {}
 
 const char* const NullPacketMessage =
     "Ошибка SOAP:\nСервер ORACLE ответил нулевым пакетом.\nСообщите администратору.";
@@ -118,6 +120,215 @@ TAnswerDocument::TAnswerDocument(const char* answer, int64_t length) : doc_(std:
 
 TAnswerDocument::~TAnswerDocument() = default;
 
+bool TAnswerDocument::Parsed() const { return doc_->doc != nullptr; }
+
+namespace {
+
+const char* const TooLargeMessage =
+    "Ошибка SOAP:\nОтвет сервера ORASOAP слишком велик для разбора.\nСообщите администратору.";
+
+std::string TwiceMessage(const xmlChar* name)
+{
+    return Format("Ошибка SOAP:\nВ ответе сервера ORASOAP поле %s указано дважды.\nСообщите администратору.",
+                  reinterpret_cast<const char*>(name));
+}
+
+std::string NestedMessage(const xmlChar* name)
+{
+    return Format("Ошибка SOAP:\nВ ответе сервера ORASOAP поле %s содержит другие поля.\nСообщите администратору.",
+                  reinterpret_cast<const char*>(name));
+}
+
+// What the library reported last while it evaluated an expression.
+struct TXPathError {
+    int code = 0;
+};
+
+void KeepXPathError(void* data, xmlError* error)
+{
+    if (error)
+        static_cast<TXPathError*>(data)->code = error->code;
+}
+
+bool IsMemoryError(int code) { return code == XML_ERR_NO_MEMORY || code == XPATH_MEMORY_ERROR; }
+
+bool IsText(const xmlNode* node) { return node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE; }
+
+bool IsBlank(const xmlChar* text)
+{
+    for (; text && *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n')
+            return false;
+    return true;
+}
+
+bool HasElementChild(const xmlNode* node)
+{
+    for (const xmlNode* child = node->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE)
+            return true;
+    return false;
+}
+
+// One walk over the elements below the nodes that an expression's head selects, in document
+// order; it ends at the first element that no reader could take as it stands.
+class TElementWalk {
+public:
+    explicit TElementWalk(const TWalkCallback& callback) : callback_(callback) {}
+
+    // False when the walk found an element in error (the callback has had the message).
+    bool Below(const xmlNode* head)
+    {
+        for (const xmlNode* entry = head->children; entry; entry = entry->next) {
+            if (entry->type != XML_ELEMENT_NODE)
+                continue;
+            if (!HasElementChild(entry)) {
+                // An entry that is there without a value still counts (an empty error number, an
+                // empty RETURN): it gives its name with no text.
+                if (!entry->children) {
+                    callback_(Name(entry), nullptr);
+                    continue;
+                }
+                if (!Field(entry, head))
+                    return false;
+                continue;
+            }
+            if (!Record(entry))
+                return false;
+        }
+        return true;
+    }
+
+    // Every element that the expression selects, as the library gives them.
+    void Each(const xmlNodeSet* nodes)
+    {
+        for (int i = 0; i < nodes->nodeNr; ++i) {
+            const xmlNode* node = nodes->nodeTab[i];
+            if (node->type != XML_ELEMENT_NODE || !node->children)
+                continue;
+            if (HasElementChild(node))
+                callback_(Name(node), nullptr);
+            else
+                Value(node);
+        }
+    }
+
+private:
+    static const char* Name(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+    // A row: its columns, each once, none holding elements.
+    bool Record(const xmlNode* record)
+    {
+        callback_(Name(record), nullptr);
+        // Rows mostly name their columns as the row before did, which had each once.
+        bool asBefore = true;
+        names_.clear();
+        for (const xmlNode* column = record->children; column; column = column->next) {
+            if (column->type != XML_ELEMENT_NODE) {
+                if (IsText(column) && !IsBlank(column->content))
+                    return Fail(NestedMessage(record->name));
+                continue;
+            }
+            if (HasElementChild(column))
+                return Fail(NestedMessage(column->name));
+            const size_t k = names_.size();
+            asBefore = asBefore && k < lastNames_.size() && lastNames_[k] == column->name;
+            if (!asBefore)
+                for (const xmlChar* name : names_)
+                    if (xmlStrEqual(name, column->name))
+                        return Fail(TwiceMessage(column->name));
+            names_.push_back(column->name);
+            if (column->children)
+                Value(column);
+        }
+        names_.swap(lastNames_);
+        return true;
+    }
+
+    // A value directly below the head; named once among the values there.
+    bool Field(const xmlNode* field, const xmlNode* head)
+    {
+        if (NamedBefore(head, field))
+            return Fail(TwiceMessage(field->name));
+        Value(field);
+        return true;
+    }
+
+    // Whether a value before this one under the same parent has its name (rows repeat by nature).
+    static bool NamedBefore(const xmlNode* parent, const xmlNode* node)
+    {
+        for (const xmlNode* other = parent->children; other != node; other = other->next)
+            if (other->type == XML_ELEMENT_NODE && xmlStrEqual(other->name, node->name) && !HasElementChild(other))
+                return true;
+        return false;
+    }
+
+    // The element's text, comments and processing instructions left out; an element with
+    // nothing but those gives no call.
+    void Value(const xmlNode* node)
+    {
+        const xmlNode* first = node->children;
+        if (IsText(first) && !first->next) {
+            callback_(Name(node), first->content ? reinterpret_cast<const char*>(first->content) : "");
+            return;
+        }
+        text_.clear();
+        bool any = false;
+        for (const xmlNode* child = first; child; child = child->next) {
+            if (IsText(child)) {
+                any = true;
+                if (child->content)
+                    text_ += reinterpret_cast<const char*>(child->content);
+            } else if (child->type == XML_ENTITY_REF_NODE) {
+                any = true;
+                std::unique_ptr<xmlChar, TXmlCharFree> content(xmlNodeGetContent(child));
+                if (content)
+                    text_ += reinterpret_cast<const char*>(content.get());
+            }
+        }
+        if (any)
+            callback_(Name(node), text_.c_str());
+    }
+
+    bool Fail(const std::string& message)
+    {
+        callback_("MessageAnsi", message.c_str());
+        return false;
+    }
+
+    const TWalkCallback& callback_;
+    std::string text_;
+    // Names of the columns of this row and of the row before; the library keeps one copy of
+    // each name, so equal names are mostly the same pointer.
+    std::vector<const xmlChar*> names_, lastNames_;
+};
+
+// Whether the node lies inside the other's subtree.
+bool IsInside(const xmlNode* node, const xmlNode* other)
+{
+    for (const xmlNode* up = node->parent; up; up = up->parent)
+        if (up == other)
+            return true;
+    return false;
+}
+
+// Whether the document may hold an element that the expression's last step names: every
+// name of a parsed document is in its dictionary, so a name missing there selects nothing
+// and the answer need not be searched for it.
+bool MayHoldLastStep(const xmlDoc* doc, const std::string& expression)
+{
+    std::string name = expression.substr(expression.find_last_of('/') + 1);
+    name.erase(0, name.find(':') + 1);
+    if (!doc->dict || name.empty())
+        return true;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+            return true;
+    return xmlDictExists(doc->dict, BAD_CAST name.c_str(), int(name.size())) != nullptr;
+}
+
+} // namespace
+
 int TAnswerDocument::Walk(const std::string& xpath, const std::string& namespaces, const TWalkCallback& callback) const
 {
     xmlDoc* doc = doc_->doc.get();
@@ -126,29 +337,48 @@ int TAnswerDocument::Walk(const std::string& xpath, const std::string& namespace
         return -1;
     }
     std::unique_ptr<xmlXPathContext, TContextFree> context(xmlXPathNewContext(doc));
-    if (!context)
-        return 0;
-    context->error = IgnoreXmlError;
+    if (!context) {
+        callback("MessageAnsi", TooLargeMessage);
+        return -1;
+    }
+    TXPathError error;
+    context->error = KeepXPathError;
+    context->userData = &error;
     if (!RegisterNamespaces(context.get(), namespaces))
         return 0;
-    std::unique_ptr<xmlXPathObject, TObjectFree> result(xmlXPathEvalExpression(BAD_CAST xpath.c_str(), context.get()));
-    if (!result || !result->nodesetval)
+    // "head//*": the head's nodes are few, and the elements below them are walked here; the
+    // library would first gather all of them, one node set for the whole answer.
+    static const std::string AllBelow = "//*";
+    const bool below = xpath.size() > AllBelow.size() && xpath.compare(xpath.size() - 3, 3, AllBelow) == 0;
+    const std::string expression = below ? xpath.substr(0, xpath.size() - 3) : xpath;
+    if (!MayHoldLastStep(doc, expression))
+        return 0;
+    std::unique_ptr<xmlXPathObject, TObjectFree> result(
+        xmlXPathEvalExpression(BAD_CAST expression.c_str(), context.get()));
+    if (!result || (result->type == XPATH_NODESET && !result->nodesetval && IsMemoryError(error.code))) {
+        // A refused expression gives nothing; an answer the library could not hold is an error.
+        if (!IsMemoryError(error.code))
+            return 0;
+        callback("MessageAnsi", TooLargeMessage);
+        return -1;
+    }
+    if (result->type != XPATH_NODESET || !result->nodesetval)
         return 0;
     const xmlNodeSet* nodes = result->nodesetval;
+    TElementWalk walk(callback);
+    if (!below) {
+        walk.Each(nodes);
+        return 0;
+    }
+    const xmlNode* last = nullptr;
     for (int i = 0; i < nodes->nodeNr; ++i) {
-        const xmlNode* node = nodes->nodeTab[i];
-        if (node->type != XML_ELEMENT_NODE || !node->children)
+        const xmlNode* head = nodes->nodeTab[i];
+        // A head inside the one before was walked with it.
+        if (last && IsInside(head, last))
             continue;
-        const xmlNode* first = node->children;
-        const char* name = reinterpret_cast<const char*>(node->name);
-        if (first->type == XML_ELEMENT_NODE) {
-            callback(name, nullptr);
-        } else if (first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE) {
-            callback(name, first->content ? reinterpret_cast<const char*>(first->content) : "");
-        } else {
-            std::unique_ptr<xmlChar, TXmlCharFree> content(xmlNodeGetContent(first));
-            callback(name, content ? reinterpret_cast<const char*>(content.get()) : "");
-        }
+        if (!walk.Below(head))
+            return -1;
+        last = head;
     }
     return 0;
 }

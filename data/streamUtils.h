@@ -10,16 +10,19 @@
 
 class TStream;
 
-// For each element the walk selects: its local name and the text of its first child node,
-// null when that child is an element. The callback carries its own context, so two walks in
-// two threads each report only to their own.
+// For each element the walk selects: its local name and its text (comments and processing
+// instructions left out), null when it holds elements. The callback carries its own context,
+// so two walks in two threads each report only to their own.
 using TWalkCallback = std::function<void(const char* name, const char* text)>;
 
-// Walks the elements that the XPath expression selects, in document order, for each one that
-// has a child node. namespaces: "prefix=uri" pairs separated by blanks. Answers 0, or -1 when
-// the bytes are no XML document: then the callback had one call, "MessageAnsi" with the
-// message for the operator. An expression or a namespace list that the library refuses
-// gives no call and answers 0.
+// Walks the elements that the XPath expression selects, in document order. namespaces:
+// "prefix=uri" pairs separated by blanks. An expression "head//*" is read as entries below
+// each head node: an entry holding elements is a row, whose columns each come once and hold
+// none; an empty column gives no call, an empty entry its name with a null text. Answers 0,
+// or -1 when the bytes are no XML document or are not whole as above (a column twice, a
+// column in a column, an answer the library cannot hold): then the last call was
+// "MessageAnsi" with the message for the operator. An expression or a namespace list that
+// the library refuses gives no call and answers 0.
 int WalkAnswer(const char* answer, int64_t length, const std::string& xpath, const std::string& namespaces,
                const TWalkCallback& callback);
 
@@ -32,6 +35,8 @@ public:
     TAnswerDocument& operator=(const TAnswerDocument&) = delete;
 
     int Walk(const std::string& xpath, const std::string& namespaces, const TWalkCallback& callback) const;
+    // Whether the bytes were an XML document.
+    bool Parsed() const;
 
 private:
     struct TDoc;

@@ -200,10 +200,9 @@ TEST_F(ApplicationStoreTest, AFileThatCannotBeMadeGivesTheMessageAndDefaultsAndK
 
 TEST_F(ApplicationStoreTest, AReadOnlyFileIsReadAndEachWriteSaysItFailed)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes read-only files";
     const std::string path = IniWith("[S]\nK=4\n");
     ::chmod(path.c_str(), 0444);
+    TFilePermissionsObeyed asEveryone; // the superuser would write it all the same
     TApplicationStore store(path, "");
     EXPECT_EQ(store.ReadInteger(TIniIdent("S", "K")), 4);
     EXPECT_THROW(store.WriteInteger(TIniIdent("S", "K"), 5), EFCreateError);

@@ -493,11 +493,52 @@ TEST_F(LoggerTest, ALogThatCannotBeWrittenStillLetsTheFailureBeShown)
         boxes.Boxes.clear();
         auto e = c.make(c.message);
         EXPECT_NO_THROW(TLogger(store.get()).HandleException(nullptr, e.get(), "", ""));
-        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        // The caller's box, then (the logger's first report) what became of the log.
+        ASSERT_EQ(boxes.Boxes.size(), 2u);
         EXPECT_EQ(boxes.Boxes[0].text, c.box);
         EXPECT_EQ(boxes.Boxes[0].caption, c.caption);
+        EXPECT_EQ(boxes.Boxes[1].text, LogFailure);
     }
     EXPECT_EQ(Log(), "");
+}
+
+TEST_F(LoggerTest, ALogThatCannotBeWrittenIsToldOnceAndEachFailureStillShowsItsBox)
+{
+    // A folder where the file should be: no one, the superuser included, can write it.
+    std::filesystem::create_directory(logPath);
+    TLogger logger(store.get());
+    struct Case {
+        MakeException make;
+        const char* message;
+        std::vector<std::pair<std::string, std::string>> boxes; // text and caption
+    } cases[] = {
+        {Make<ESOAPHTTPException>(), "A - B", {{"A\nB", "Ошибка SOAP"}, {LogFailure, "Ошибка работы с файлами"}}},
+        {Make<EOraSoapError>(), "ORA-1", {{"ORA-1", "Ошибка выполнения"}}},
+        {Make<EConvertError>(), "x", {{"x", "Ошибка выполнения"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        boxes.Boxes.clear();
+        auto e = c.make(c.message);
+        EXPECT_NO_THROW(logger.HandleException(nullptr, e.get(), "", ""));
+        std::vector<std::pair<std::string, std::string>> shown;
+        for (const auto& box : boxes.Boxes)
+            shown.emplace_back(box.text, box.caption);
+        EXPECT_EQ(shown, c.boxes);
+    }
+    // Once the log can be written again, a new failure of it is told again.
+    std::filesystem::remove(logPath);
+    EConvertError written("y");
+    logger.HandleException(nullptr, &written, "", "");
+    EXPECT_EQ(LogLines().size(), 1u);
+    std::filesystem::remove(logPath);
+    std::filesystem::create_directory(logPath);
+    boxes.Boxes.clear();
+    EConvertError lost("z");
+    logger.HandleException(nullptr, &lost, "", "");
+    ASSERT_EQ(boxes.Boxes.size(), 2u);
+    EXPECT_EQ(boxes.Boxes[1].text, LogFailure);
+    std::filesystem::remove(logPath);
 }
 
 TEST_F(LoggerTest, ALogThatCannotBeWrittenStillEndsTheProgramWhenItMust)
@@ -507,7 +548,8 @@ TEST_F(LoggerTest, ALogThatCannotBeWrittenStillEndsTheProgramWhenItMust)
         TLogger logger(store.get());
         EDBEngineError fatal("Unknown database");
         logger.HandleException(nullptr, &fatal, "", "");
-        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        ASSERT_EQ(boxes.Boxes.size(), 2u);
+        EXPECT_EQ(boxes.Boxes[1].text, LogFailure);
         EXPECT_EQ(boxes.Boxes[0].text, std::string("Не найдена ЦБД") + ClosingLines);
     });
 }

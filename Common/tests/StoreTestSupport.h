@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // A new folder under the system's temporary folder, removed with everything in it.
@@ -85,4 +87,30 @@ public:
 
 private:
     std::function<void()> action_;
+};
+
+// For the length of a scope the calling thread obeys file permissions, the superuser too:
+// the capabilities that override them leave the thread's effective set and come back after.
+class TFilePermissionsObeyed {
+public:
+    TFilePermissionsObeyed()
+    {
+        if (::syscall(SYS_capget, &header_, old_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {old_[0], old_[1]};
+        lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH | 1u << CAP_FOWNER);
+        lowered_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~TFilePermissionsObeyed()
+    {
+        if (lowered_)
+            ::syscall(SYS_capset, &header_, old_);
+    }
+    TFilePermissionsObeyed(const TFilePermissionsObeyed&) = delete;
+    TFilePermissionsObeyed& operator=(const TFilePermissionsObeyed&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct old_[2] = {};
+    bool lowered_ = false;
 };

@@ -251,6 +251,38 @@ TEST_F(EmulatorRoadTest, AnInsertReturnsItsKeyAndAnUpdateChangesTheRow)
     EXPECT_EQ(TableRows("tmp_check"), std::vector<std::string>{"Портос|x:ANKETA_ID|a < b & c"});
 }
 
+TEST_F(EmulatorRoadTest, EachRequestOfALoginAndASaveGoesOutOnce)
+{
+    auto posts = [] {
+        const std::string log = emulator->Log();
+        size_t count = 0;
+        for (size_t at = 0; (at = log.find(" POST /orawsv", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
+    const size_t before = posts();
+    // The login's four: the server's language and the three dictionaries.
+    dmLorSQLite->DetectServerCodePage();
+    QueryAsyncAndWait("tmp_dictionary", DictionarySelect);
+    QueryAsyncAndWait("tmp_tdictionary", "SELECT DICTIONARY_ID FROM $schema.dictionary_view");
+    QueryAsyncAndWait("tmp_kdictionary", "SELECT FIELD_NAME FROM $schema.dictionary_view");
+    // A save and its picture.
+    TQuestionnaire q;
+    q.Insert()->SQL()[2] = "(LASTNAME) VALUES ('Атос')";
+    ASSERT_TRUE(q.Insert()->ExecSQL());
+    TMemoryStream picture;
+    picture.WriteString(RandomBytes(5000, 3));
+    q.Picture()->LoadBlob("HEX", picture);
+    q.Picture()->ParamByName("BLOB_NAME")->SetAsString("PORTRAIT");
+    ASSERT_TRUE(q.Picture()->ExecSQL());
+    // The log line of the last request may come a moment after its answer.
+    ASSERT_TRUE(RunUntil([&] { return posts() - before >= 6; }, 5000));
+    EXPECT_EQ(posts() - before, 6u) << emulator->Log();
+    EXPECT_EQ(boxes.Boxes.size(), 0u);
+    // The query transport keeps no password between requests.
+    EXPECT_EQ(dmOraSoap->OraSoap->Password(), "");
+}
+
 TEST_F(EmulatorRoadTest, APictureGoesUpInPartsAndComesBackWhole)
 {
     TQuestionnaire q;

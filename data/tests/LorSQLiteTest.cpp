@@ -143,6 +143,45 @@ TEST_F(LorSQLiteTest, FaultsAndEmptyAnswers)
     }
 }
 
+TEST_F(LorSQLiteTest, AnAnswerIsReadWholeOrItsQueryFails)
+{
+    const std::string twice = "EOraSoapError: Ошибка SOAP:\nВ ответе сервера ORASOAP поле A указано дважды.\n"
+                              "Сообщите администратору.";
+    const std::string nested = "EOraSoapError: Ошибка SOAP:\nВ ответе сервера ORASOAP поле A содержит другие поля.\n"
+                               "Сообщите администратору.";
+    const std::string emptyFault =
+        "<?xml version=\"1.0\"?><env:Envelope xmlns:env=\"http://www.w3.org/2002/06/soap-envelope\"><env:Body>"
+        "<env:Fault><env:Detail><OracleErrors xmlns=\"http://xmlns.oracle.com/orawsv/faults\"><OracleError>"
+        "<ErrorNumber/><Message></Message></OracleError></OracleErrors></env:Detail></env:Fault></env:Body>"
+        "</env:Envelope>";
+    struct Case {
+        const char* what;
+        TCannedServer::TReply reply;
+        std::string failure; // empty: the rows came
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"a comment before the value", {200, RowsAnswer("<ROW><A><!--c-->1</A></ROW>")}, "", {"1"}},
+        {"a comment inside the value", {200, RowsAnswer("<ROW><A>1<!-- c -->2</A></ROW>")}, "", {"12"}},
+        {"only a comment", {200, RowsAnswer("<ROW><A><!--c--></A></ROW><ROW><A>3</A></ROW>")}, "", {"3"}},
+        {"a column named twice", {200, RowsAnswer("<ROW><A>1</A><A>2</A></ROW>")}, twice, {}},
+        {"a column named twice, once empty", {200, RowsAnswer("<ROW><A>1</A><A/></ROW>")}, twice, {}},
+        {"a column inside a column", {200, RowsAnswer("<ROW><A><B>1</B></A></ROW>")}, nested, {}},
+        {"a value beside the columns of a row", {200, RowsAnswer("<ROW>x<A>1</A></ROW>")},
+         "EOraSoapError: Ошибка SOAP:\nВ ответе сервера ORASOAP поле ROW содержит другие поля.\nСообщите администратору.",
+         {}},
+        {"a fault entry without number and message", {500, emptyFault},
+         std::string("EOraSoapError: ") + FaultPrefix + "\r\n[]  ", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.SetReplies({c.reply});
+        EXPECT_EQ(SyncFailure("tmp_w", "SELECT A FROM kvadu.t"), c.failure);
+        if (c.failure.empty()) {
+            EXPECT_EQ(TableRows("tmp_w"), c.rows);
+        }
+    }
+}
+
 TEST_F(LorSQLiteTest, ARefusedRowIsWrittenToBadSqlAndTheRowsBeforeItStay)
 {
     server.SetReplies({{200, RowsAnswer("<ROW><A>1</A></ROW><ROW><A>2</A><Z>\"x\"</Z></ROW><ROW><A>3</A></ROW>")}});

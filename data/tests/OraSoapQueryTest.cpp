@@ -199,9 +199,12 @@ TEST_F(OraSoapQueryTest, ThePictureRequestCarriesItsParts)
 
 TEST_F(OraSoapQueryTest, HowAnswersAreRead)
 {
-    const std::string garbage = "EOraSoapError: Ошибка SOAP:\nНекорректный формат ответа сервера ORASOAP.\nСообщите администратору.";
-    const std::string noKey = "EOraSoapError: Ошибка записи данных в БД: сервер не вернул ANKETA_ID. Проверьте, "
-                              "сохранена ли запись, и повторите сохранение.";
+    // Without the returned key the row may have been stored all the same: never "not saved".
+    const std::string mayBeStored = "\nЗапись могла быть сохранена. Проверьте, прежде чем сохранять снова.";
+    const std::string garbage =
+        "EOraSoapError: Ошибка SOAP:\nНекорректный формат ответа сервера ORASOAP.\nСообщите администратору." + mayBeStored;
+    const std::string noKey = "EOraSoapError: Сервер не вернул результат: запись могла быть сохранена. Проверьте, "
+                              "прежде чем сохранять снова.";
     const std::string notWritten = std::string("EOraSoapError: ") + NotWritten;
     const std::string fault = std::string("EOraSoapError: ") + FaultPrefix + "\r\n[ORA-20001]  ошибка пакета";
     const std::string stackFault =
@@ -221,7 +224,8 @@ TEST_F(OraSoapQueryTest, HowAnswersAreRead)
         {"an empty RETURN", false, {200, StatementAnswer("")}, noKey, "15"},
         {"garbage", false, {200, "<html>oops"}, garbage, "15"},
         {"nothing", false, {200, ""},
-         "EOraSoapError: Ошибка SOAP:\nСервер ORACLE ответил нулевым пакетом.\nСообщите администратору.", "15"},
+         "EOraSoapError: Ошибка SOAP:\nСервер ORACLE ответил нулевым пакетом.\nСообщите администратору." + mayBeStored,
+         "15"},
         {"a picture written", true, {200, PictureAnswer("0")}, "", "15"},
         {"a picture refused", true, {200, PictureAnswer("1")}, notWritten, "15"},
         {"a picture with only stack lines", true, {500, onlyStack}, notWritten, "15"},

@@ -143,7 +143,8 @@ TEST_F(OraSoapTest, ARunQueryInTheUserInterfaceThreadServesItsThreadAndReportsAF
     EXPECT_EQ(none.Size(), 0);
     ASSERT_EQ(boxes.Boxes.size(), 1u);
     EXPECT_EQ(boxes.Boxes[0].caption, "Ошибка SOAP");
-    EXPECT_EQ(boxes.Boxes[0].text.rfind("Error (503)", 0), 0u) << boxes.Boxes[0].text;
+    EXPECT_EQ(boxes.Boxes[0].text,
+              "Сервер не смог выполнить запрос (503).\nПовторите запрос позже или обратитесь к администратору.");
     EXPECT_EQ(dmOraSoap->Progress, 0);
     delete window.form;
 }

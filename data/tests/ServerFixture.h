@@ -53,6 +53,8 @@ public:
     std::string Ip() const;
     // The certificate it serves, to be trusted by the client; empty without TLS.
     std::string CAFile() const { return caFile_; }
+    // What it has logged so far: a line per request.
+    std::string Log() const { return folder_.Read("emulator.log"); }
 
 private:
     TTempFolder folder_;

@@ -71,6 +71,11 @@ TEST(WalkAnswer, Answers)
     const std::string nullPacket = "Ошибка SOAP:\nСервер ORACLE ответил нулевым пакетом.\nСообщите администратору.";
     const std::string badFormat = "Ошибка SOAP:\nНекорректный формат ответа сервера ORASOAP.\nСообщите администратору.";
     const TAnswerPath& q = QueryResultPath;
+    const std::string twice = "Ошибка SOAP:\nВ ответе сервера ORASOAP поле A указано дважды.\nСообщите администратору.";
+    const std::string twiceReturn =
+        "Ошибка SOAP:\nВ ответе сервера ORASOAP поле RETURN указано дважды.\nСообщите администратору.";
+    const std::string nested =
+        "Ошибка SOAP:\nВ ответе сервера ORASOAP поле A содержит другие поля.\nСообщите администратору.";
     struct Case {
         const char* what;
         std::string answer;
@@ -100,6 +105,23 @@ TEST(WalkAnswer, Answers)
          Envelope("<EXECUTE_IMMEDIATEOutput xmlns=\"http://xmlns.oracle.com/orawsv/KVADU/EXECUTE_IMMEDIATE\">"
                   "<RETURN>42</RETURN></EXECUTE_IMMEDIATEOutput>"),
          StatementResultPath.xpath, StatementResultPath.namespaces, 0, {C("RETURN", "42")}},
+        {"comments are no part of a value", Rows("<ROW><A><!--c-->1</A><B>2<!--d-->3<?pi x?></B><C><!--e--></C></ROW>"),
+         q.xpath, q.namespaces, 0, {Row(), C("A", "1"), C("B", "23")}},
+        {"blanks around the columns of a row", Rows("<ROW>\n  <A>1</A>\n</ROW>"), q.xpath, q.namespaces, 0,
+         {Row(), C("A", "1")}},
+        {"a column named twice", Rows("<ROW><A>1</A></ROW><ROW><A>1</A><A>2</A></ROW>"), q.xpath, q.namespaces, -1,
+         {Row(), C("A", "1"), Row(), C("A", "1"), C("MessageAnsi", twice.c_str())}},
+        {"a column inside a column", Rows("<ROW><A><B>1</B></A></ROW>"), q.xpath, q.namespaces, -1,
+         {Row(), C("MessageAnsi", nested.c_str())}},
+        {"an empty fault entry still gives its names",
+         Envelope("<OracleError xmlns=\"http://xmlns.oracle.com/orawsv/faults\"><ErrorNumber/><Message></Message>"
+                  "</OracleError>"),
+         FaultPath.xpath, FaultPath.namespaces, 0, {{"ErrorNumber", false, ""}, {"Message", false, ""}}},
+        {"a value named twice", Envelope("<EXECUTE_IMMEDIATEOutput xmlns=\"http://xmlns.oracle.com/orawsv/KVADU/"
+                                         "EXECUTE_IMMEDIATE\"><RETURN>1</RETURN><RETURN>2</RETURN>"
+                                         "</EXECUTE_IMMEDIATEOutput>"),
+         StatementResultPath.xpath, StatementResultPath.namespaces, -1,
+         {C("RETURN", "1"), C("MessageAnsi", twiceReturn.c_str())}},
         {"a bad expression", Rows("<ROW><A>1</A></ROW>"), "//orawsv:[", q.namespaces, 0, {}},
         {"an unbound prefix", Rows("<ROW><A>1</A></ROW>"), "//other:ROW", q.namespaces, 0, {}},
         {"a namespace list without =", Rows("<ROW><A>1</A></ROW>"), q.xpath, "orawsv", 0, {}},

@@ -26,7 +26,62 @@ struct TListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using TEasy = std::unique_ptr<CURL, TEasyDeleter>;
-using THeaderList = std::unique_ptr<curl_slist, TListDeleter>;
+
+// The request's header lines; each is wiped before it is freed, as one carries the credentials.
+class THeaderList {
+public:
+    THeaderList() = default;
+    THeaderList(const THeaderList&) = delete;
+    THeaderList& operator=(const THeaderList&) = delete;
+    ~THeaderList()
+    {
+        for (curl_slist* line = list_.get(); line; line = line->next)
+            explicit_bzero(line->data, std::strlen(line->data));
+    }
+    void Append(const std::string& line)
+    {
+        curl_slist* grown = curl_slist_append(list_.get(), line.c_str());
+        if (!grown)
+            throw ESOAPHTTPException("The HTTP library could not be started (out of memory)");
+        (void)list_.release(); // the grown list starts with the same first line
+        list_.reset(grown);
+    }
+    curl_slist* Get() const { return list_.get(); }
+
+private:
+    std::unique_ptr<curl_slist, TListDeleter> list_;
+};
+
+// A text that holds a secret: its bytes are wiped when it goes.
+class TSecret {
+public:
+    TSecret() = default;
+    TSecret(const TSecret&) = delete;
+    TSecret& operator=(const TSecret&) = delete;
+    ~TSecret() { WipeText(text); }
+    std::string text;
+};
+
+std::string Base64(const std::string& bytes)
+{
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned n = unsigned((unsigned char)bytes[i]) << 16 | unsigned((unsigned char)bytes[i + 1]) << 8 |
+                           unsigned((unsigned char)bytes[i + 2]);
+        out += {digits[n >> 18], digits[(n >> 12) & 63], digits[(n >> 6) & 63], digits[n & 63]};
+    }
+    if (bytes.size() - i == 1) {
+        const unsigned n = unsigned((unsigned char)bytes[i]) << 16;
+        out += {digits[n >> 18], digits[(n >> 12) & 63], '=', '='};
+    } else if (bytes.size() - i == 2) {
+        const unsigned n = unsigned((unsigned char)bytes[i]) << 16 | unsigned((unsigned char)bytes[i + 1]) << 8;
+        out += {digits[n >> 18], digits[(n >> 12) & 63], digits[(n >> 6) & 63], '='};
+    }
+    return out;
+}
 
 std::string Lower(std::string text)
 {
@@ -103,6 +158,13 @@ bool BypassesProxy(const std::string& url, const std::string& byPassList)
     return false;
 }
 
+void WipeText(std::string& text)
+{
+    if (!text.empty())
+        explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
 struct THTTPReqResp::TCurl {
     std::mutex transferLock; // held for a whole transfer
     std::atomic<bool> cancelled{false};
@@ -113,7 +175,11 @@ struct THTTPReqResp::TTransfer {
     THTTPReqResp* owner = nullptr;
     const std::string* request = nullptr;
     size_t sent = 0;
-    std::string body;        // of the last answer; an answer before it (a challenge) is dropped
+    TStream* response = nullptr;
+    int64_t start = 0;       // where the answer's body begins in the response
+    int64_t received = 0;    // bytes of the last answer's body
+    int64_t limit = 0;       // more than this is refused
+    bool tooLarge = false;
     std::string reason;      // of the last status line
     std::string contentType; // of the last answer
     std::exception_ptr failure; // what a handler of ours raised inside the library
@@ -149,6 +215,16 @@ int SeekBody(void* data, curl_off_t offset, int origin)
     return CURL_SEEKFUNC_OK;
 }
 
+// Drops what an earlier answer of the same transfer left in the response.
+void ForgetBody(TTransfer* t)
+{
+    if (t->received > 0) {
+        t->response->SetSize(t->start);
+        t->response->SetPosition(t->start);
+    }
+    t->received = 0;
+}
+
 size_t ReceiveHeader(char* buffer, size_t size, size_t count, void* data)
 {
     auto* t = static_cast<TTransfer*>(data);
@@ -156,7 +232,7 @@ size_t ReceiveHeader(char* buffer, size_t size, size_t count, void* data)
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
         line.pop_back();
     if (line.compare(0, 5, "HTTP/") == 0) {
-        t->body.clear();
+        ForgetBody(t);
         t->contentType.clear();
         t->reason.clear();
         // "HTTP/1.1 200 OK": the reason is what follows the code.
@@ -166,6 +242,12 @@ size_t ReceiveHeader(char* buffer, size_t size, size_t count, void* data)
             t->reason = Trim(line.substr(reason + 1));
     } else if (Lower(line.substr(0, 13)) == "content-type:") {
         t->contentType = Trim(line.substr(13));
+    } else if (Lower(line.substr(0, 15)) == "content-length:") {
+        // Refused before the first byte of the body comes.
+        if (std::strtoll(line.c_str() + 15, nullptr, 10) > t->limit) {
+            t->tooLarge = true;
+            return 0;
+        }
     }
     return size * count;
 }
@@ -173,16 +255,21 @@ size_t ReceiveHeader(char* buffer, size_t size, size_t count, void* data)
 size_t ReceiveBody(char* buffer, size_t size, size_t count, void* data)
 {
     auto* t = static_cast<TTransfer*>(data);
-    t->body.append(buffer, size * count);
-    if (t->owner->OnReceivingData) {
-        try {
-            t->owner->OnReceivingData(int64_t(t->body.size()), 0);
-        } catch (...) {
-            t->failure = std::current_exception();
-            return 0; // ends the transfer with a write error
-        }
+    const size_t n = size * count;
+    if (t->received + int64_t(n) > t->limit) {
+        t->tooLarge = true;
+        return 0; // short: the library stops reading
     }
-    return size * count;
+    try {
+        t->response->WriteBuffer(buffer, int64_t(n));
+        t->received += int64_t(n);
+        if (t->owner->OnReceivingData)
+            t->owner->OnReceivingData(t->received, 0);
+    } catch (...) {
+        t->failure = std::current_exception();
+        return 0; // ends the transfer with a write error
+    }
+    return n;
 }
 
 int CheckCancelled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -190,25 +277,50 @@ int CheckCancelled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<std::atomic<bool>*>(data)->load() ? 1 : 0;
 }
 
+// The failure's fixed phrase (the reporter shows it in Russian), then the library's own words
+// in brackets, for the log.
 std::string FailureText(CURL* easy, CURLcode code, const char* detail)
 {
-    const std::string why = detail[0] ? detail : curl_easy_strerror(code);
+    const std::string why = " (" + std::string(detail[0] ? detail : curl_easy_strerror(code)) + ")";
     curl_off_t connected = 0;
     curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:
-        return "A connection with the server could not be established (" + why + ")";
+        return "A connection with the server could not be established" + why;
     case CURLE_OPERATION_TIMEDOUT:
         if (connected == 0)
-            return "A connection with the server could not be established (" + why + ")";
-        return "The operation timed out (" + why + ")";
+            return "A connection with the server could not be established" + why;
+        return "The operation timed out" + why;
     case CURLE_ABORTED_BY_CALLBACK:
         return "The operation has been canceled";
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+        return "The connection with the server was terminated abnormally" + why;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+        return "The server returned an invalid or unrecognized response" + why;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return "The certificate authority is invalid or incorrect" + why;
+    case CURLE_SSL_CONNECT_ERROR:
+        return "A secure connection with the server could not be established" + why;
     default:
-        return why;
+        return "The request to the server failed" + why;
     }
+}
+
+std::string TooLargeText(int64_t limit)
+{
+    return Format("The server's answer is larger than %d MB", int(std::max<int64_t>(1, limit >> 20)));
 }
 
 } // namespace
@@ -219,6 +331,13 @@ THTTPReqResp::~THTTPReqResp()
 {
     Cancel();
     std::lock_guard wait(curl_->transferLock);
+    WipeText(password_);
+}
+
+void THTTPReqResp::SetPassword(const std::string& password)
+{
+    WipeText(password_);
+    password_ = password;
 }
 
 void THTTPReqResp::Cancel() { curl_->cancelled = true; }
@@ -241,26 +360,35 @@ void THTTPReqResp::Execute(const std::string& request, TStream& response)
     TTransfer t;
     t.owner = this;
     t.request = &request;
+    t.response = &response;
+    t.start = response.Position();
+    t.limit = maxAnswerSize_;
     char detail[CURL_ERROR_SIZE] = {};
     THeaderList headers;
-    auto header = [&](const std::string& line) {
-        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
-        if (grown) {
-            (void)headers.release();
-            headers.reset(grown);
-        }
-    };
-    header("Content-Type: text/xml");
+    headers.Append("Content-Type: text/xml");
     // "SOAPAction;" makes the library send the header with an empty value.
-    header(soapAction_.empty() ? std::string("SOAPAction;") : "SOAPAction: \"" + soapAction_ + "\"");
-    header("Expect:");
+    headers.Append(soapAction_.empty() ? std::string("SOAPAction;") : "SOAPAction: \"" + soapAction_ + "\"");
+    headers.Append("Expect:");
+    if (!userName_.empty()) {
+        // Basic credentials with the first request: the server asks for no other scheme, and
+        // a probe without them would send every request twice.
+        TSecret pair, line;
+        pair.text.reserve(userName_.size() + 1 + password_.size());
+        pair.text.append(userName_).append(":").append(password_);
+        line.text.reserve(21 + (pair.text.size() + 2) / 3 * 4);
+        line.text = "Authorization: Basic ";
+        TSecret encoded;
+        encoded.text = Base64(pair.text);
+        line.text += encoded.text;
+        headers.Append(line.text);
+    }
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.Get());
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.size()));
     curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadBody);
@@ -283,11 +411,9 @@ void THTTPReqResp::Execute(const std::string& request, TStream& response)
     if (receiveTimeout_ > 0) {
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(receiveTimeout_));
-    }
-    if (!userName_.empty()) {
-        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, long(CURLAUTH_ANY));
-        curl_easy_setopt(easy, CURLOPT_USERNAME, userName_.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password_.c_str());
+        // A server that trickles its answer never falls below the low speed; the whole
+        // request ends after the connection time and the receive time.
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT, long(receiveTimeout_ + std::max(connectTimeout_, 0)));
     }
     // An empty proxy option turns every proxy off, the environment's included.
     if (BypassesProxy(url, proxyByPass_))
@@ -296,23 +422,27 @@ void THTTPReqResp::Execute(const std::string& request, TStream& response)
         curl_easy_setopt(easy, CURLOPT_PROXY, proxy_.c_str());
 
     const CURLcode result = curl_easy_perform(easy);
-    // The password does not stay in the handle between requests.
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, "");
-    if (t.failure)
+    auto fail = [&](const std::string& message, int status) {
+        ForgetBody(&t);
+        throw ESOAPHTTPException(message, status);
+    };
+    if (t.failure) {
+        ForgetBody(&t);
         std::rethrow_exception(t.failure);
+    }
+    if (t.tooLarge)
+        fail(TooLargeText(t.limit) + " - '" + url + "'", 0);
     if (result != CURLE_OK)
-        throw ESOAPHTTPException(FailureText(easy, result, detail) + " - '" + url + "'");
+        fail(FailureText(easy, result, detail) + " - '" + url + "'", 0);
 
     long status = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 300 && status != 500) {
         const std::string reason = t.reason.empty() ? StandardReason(status) : t.reason;
-        throw ESOAPHTTPException(Format("%s (%d) - '%s'", reason, int(status), url), int(status));
+        fail(Format("%s (%d) - '%s'", reason, int(status), url), int(status));
     }
     const std::string mediaType = Lower(Trim(t.contentType.substr(0, t.contentType.find(';'))));
     if (mediaType == "text/plain" || mediaType == "text/html")
-        throw ESOAPHTTPException(
-            Format("Received content of invalid Content-Type setting: %s - SOAP expects \"text/xml\"", t.contentType),
-            int(status));
-    response.WriteString(t.body);
+        fail(Format("Received content of invalid Content-Type setting: %s - SOAP expects \"text/xml\"", t.contentType),
+             int(status));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The SOAP transport over HTTP: one POST of a request text, the answer into a stream.
 // It raises ESOAPHTTPException for a failed connection, a status of 300 or more (but
-// 500, with which servers send their faults) and an answer that is no XML.
+// 500, with which servers send their faults), an answer that is no XML and one over the
+// size limit. A failure's message is a fixed English phrase (the reporter shows it in
+// Russian), the library's own words in brackets and the address, for the log.
 
 #include <cstdint>
 #include <functional>
@@ -24,11 +26,12 @@ public:
     // Sent in double quotes; empty: the header is sent with no value.
     const std::string& SoapAction() const { return soapAction_; }
     void SetSoapAction(const std::string& action) { soapAction_ = action; }
-    // Answer the server's authentication challenge; empty: none.
+    // Sent as Basic credentials with every request; empty: none.
     const std::string& UserName() const { return userName_; }
     void SetUserName(const std::string& name) { userName_ = name; }
     const std::string& Password() const { return password_; }
-    void SetPassword(const std::string& password) { password_ = password; }
+    // The old password is wiped.
+    void SetPassword(const std::string& password);
     // "host:port"; empty: the system's proxy configuration (the proxy environment variables).
     const std::string& Proxy() const { return proxy_; }
     void SetProxy(const std::string& proxy) { proxy_ = proxy; }
@@ -42,10 +45,15 @@ public:
     // Seconds to make a connection, and seconds of silence after which an answer is given up.
     int ConnectTimeout() const { return connectTimeout_; }
     void SetConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+    // Also bounds the whole request: it ends after the connect time and the receive time.
     int ReceiveTimeout() const { return receiveTimeout_; }
     void SetReceiveTimeout(int seconds) { receiveTimeout_ = seconds; }
+    // Bytes of an answer's body beyond which the answer is refused and no more is read.
+    int64_t MaxAnswerSize() const { return maxAnswerSize_; }
+    void SetMaxAnswerSize(int64_t bytes) { maxAnswerSize_ = bytes; }
 
-    // Posts the request's bytes and writes the answer's body at the response's position.
+    // Posts the request's bytes and writes the answer's body at the response's position, as
+    // it comes; after a failure the response ends where the body would have begun.
     // Runs in the calling thread; one transfer at a time per transport.
     void Execute(const std::string& request, TStream& response);
     // From any thread: the running transfer and every later one fail at once.
@@ -63,7 +71,11 @@ private:
     std::string url_, soapAction_, userName_, password_, proxy_, proxyByPass_, caCertFile_;
     int connectTimeout_ = 30;
     int receiveTimeout_ = 120;
+    int64_t maxAnswerSize_ = int64_t(64) << 20;
 };
+
+// Overwrites the text's bytes and empties it (for passwords).
+void WipeText(std::string& text);
 
 // Whether the URL's host is one of the bypass list's hosts.
 bool BypassesProxy(const std::string& url, const std::string& byPassList);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -140,7 +141,7 @@ TEST(HTTPReqResp, AnswersTheChallengeWithTheOperatorsNameAndPassword)
         http.SetURL(server.Url());
         http.SetUserName(c.user);
         http.SetPassword(c.password);
-        // A body larger than one block, so that answering the challenge sends it again.
+        // A body larger than one block.
         const std::string request(200000, 'x');
         if (c.passes) {
             EXPECT_EQ(Post(http, request), "<in/>");
@@ -283,4 +284,97 @@ TEST(HTTPReqResp, BypassesProxyComparesHosts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(BypassesProxy(c.url, c.list), c.bypasses) << c.url << " / " << c.list;
+}
+
+TEST(HTTPReqResp, CredentialsGoWithTheFirstRequestSoEachRequestIsSentOnce)
+{
+    const std::string good = Basic("demo:пароль");
+    TLoopbackServer server([&](const TRequest& r) {
+        if (r.Header("authorization") != good)
+            return TLoopbackServer::Answer(401, "Unauthorized", "text/html", "no",
+                                           "WWW-Authenticate: Basic realm=\"XDB\"\r\n");
+        return TLoopbackServer::Answer(200, "OK", "text/xml", "<in/>");
+    });
+    THTTPReqResp http(nullptr);
+    http.SetURL(server.Url());
+    http.SetUserName("demo");
+    http.SetPassword("пароль");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Post(http, "<q/>"), "<in/>");
+    const auto seen = server.Requests();
+    EXPECT_EQ(seen.size(), 3u) << "one POST per request";
+    for (const auto& r : seen)
+        EXPECT_EQ(r.Header("authorization"), good);
+}
+
+TEST(HTTPReqResp, ATricklingAnswerEndsAtTheDeadline)
+{
+    using TPeer = TLoopbackServer::TPeer;
+    TLoopbackServer trickle(TLoopbackServer::TStreamHandler([](const TRequest&, const TPeer& peer) {
+        if (!peer.Send("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 100000\r\n\r\n"))
+            return;
+        // Two bytes a second, more than the lowest speed; bounded, the client gives up long before.
+        for (int i = 0; i < 60 && peer.Send("<") && peer.Wait(500); ++i) {
+        }
+    }));
+    THTTPReqResp http(nullptr);
+    http.SetURL(trickle.Url());
+    http.SetConnectTimeout(1);
+    http.SetReceiveTimeout(1);
+    const auto started = std::chrono::steady_clock::now();
+    TMemoryStream answer;
+    std::string message;
+    try {
+        http.Execute("<a/>", answer);
+    } catch (const ESOAPHTTPException& e) {
+        message = e.Message;
+    }
+    EXPECT_EQ(message.rfind("The operation timed out", 0), 0u) << message;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(answer.Size(), 0) << "nothing of a failed answer stays";
+}
+
+TEST(HTTPReqResp, AnAnswerOverTheLimitIsRefusedAndNoMoreIsRead)
+{
+    using TPeer = TLoopbackServer::TPeer;
+    constexpr int64_t limit = 1 << 20;
+    struct Case {
+        const char* what;
+        bool announced; // with a Content-Length
+    } cases[] = {{"announced", true}, {"streamed until the connection closes", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<int64_t> sent{0};
+        TLoopbackServer server(TLoopbackServer::TStreamHandler([&](const TRequest&, const TPeer& peer) {
+            const int64_t whole = 64 * limit;
+            std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n";
+            head += c.announced ? "Content-Length: " + std::to_string(whole) + "\r\n\r\n" : "Connection: close\r\n\r\n";
+            if (!peer.Send(head))
+                return;
+            const std::string block(65536, 'x');
+            while (sent < whole && peer.Send(block))
+                sent += int64_t(block.size());
+        }));
+        THTTPReqResp http(nullptr);
+        http.SetURL(server.Url());
+        http.SetMaxAnswerSize(limit);
+        TMemoryStream answer;
+        std::string message;
+        try {
+            http.Execute("<a/>", answer);
+        } catch (const ESOAPHTTPException& e) {
+            message = e.Message;
+        }
+        EXPECT_EQ(message, "The server's answer is larger than 1 MB - '" + server.Url() + "'");
+        EXPECT_EQ(answer.Size(), 0);
+        // The server could put some more into the socket's buffers, never the whole answer.
+        EXPECT_LT(sent.load(), 32 * limit);
+    }
+    // Up to the limit an answer comes whole.
+    const std::string fits(size_t(limit), 'y');
+    TLoopbackServer server([&](const TRequest&) { return TLoopbackServer::Answer(200, "OK", "text/xml", fits); });
+    THTTPReqResp http(nullptr);
+    http.SetURL(server.Url());
+    http.SetMaxAnswerSize(limit);
+    EXPECT_EQ(Post(http, "<a/>"), fits);
 }

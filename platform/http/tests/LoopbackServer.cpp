@@ -71,6 +71,14 @@ TLoopbackServer::TLoopbackServer(THandler handler) : handler_(std::move(handler)
     thread_ = std::thread([this] { Serve(); });
 }
 
+TLoopbackServer::TLoopbackServer(TStreamHandler handler) : streamHandler_(std::move(handler))
+{
+    listener_ = ListenOnLoopback(port_);
+    if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    thread_ = std::thread([this] { Serve(); });
+}
+
 TLoopbackServer::~TLoopbackServer()
 {
     char stop = 1;
@@ -170,6 +178,25 @@ void TLoopbackServer::ServeConnection(int fd)
             std::lock_guard g(lock_);
             requests_.push_back(request);
         }
+        auto send = [&](const std::string& bytes) {
+            size_t sent = 0;
+            while (sent < bytes.size()) {
+                ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    return false;
+                sent += size_t(n);
+            }
+            return true;
+        };
+        if (streamHandler_) {
+            auto wait = [&](int milliseconds) {
+                pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+                // Readable: the client sent more or closed; either way this answer is over for it.
+                return ::poll(fds, 2, milliseconds) == 0;
+            };
+            streamHandler_(request, TPeer{send, wait});
+            return;
+        }
         std::optional<std::string> answer = handler_(request);
         if (!answer) {
             // Hold the connection, silent, until the client gives up or the server stops.
@@ -177,13 +204,8 @@ void TLoopbackServer::ServeConnection(int fd)
             }
             return;
         }
-        size_t sent = 0;
-        while (sent < answer->size()) {
-            ssize_t n = ::send(fd, answer->data() + sent, answer->size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += size_t(n);
-        }
+        if (!send(*answer))
+            return;
     }
 }
 

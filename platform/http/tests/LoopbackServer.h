@@ -25,7 +25,16 @@ public:
     // The whole answer as sent (status line, headers, body); nullopt: never answer.
     using THandler = std::function<std::optional<std::string>(const TRequest&)>;
 
+    // A handler that writes its answer itself, piece by piece; the connection closes when it
+    // returns. Send and Wait answer false once the client has gone or the server stops.
+    struct TPeer {
+        std::function<bool(const std::string& bytes)> Send;
+        std::function<bool(int milliseconds)> Wait;
+    };
+    using TStreamHandler = std::function<void(const TRequest&, const TPeer&)>;
+
     explicit TLoopbackServer(THandler handler);
+    explicit TLoopbackServer(TStreamHandler handler);
     ~TLoopbackServer();
     TLoopbackServer(const TLoopbackServer&) = delete;
     TLoopbackServer& operator=(const TLoopbackServer&) = delete;
@@ -43,6 +52,7 @@ private:
     void ServeConnection(int fd);
 
     THandler handler_;
+    TStreamHandler streamHandler_;
     int listener_ = -1;
     int port_ = 0;
     int stopPipe_[2] = {-1, -1};
