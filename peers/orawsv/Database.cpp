@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -29,12 +30,14 @@ using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 // What the SQL of a request may do; the emulator's own SQL runs trusted.
 enum class Mode { Trusted, Query, Statement };
-// Why the authorizer refused: the object is none of the schema's, or the request may not do that.
-enum class Denial { None, Missing, Privilege };
+// Why the authorizer refused: the object is none of the schema's, the function is none the server knows,
+// or the request may not do that.
+enum class Denial { None, Missing, Function, Privilege };
 
 struct Session {
   Mode mode = Mode::Trusted;
   Denial denial = Denial::None;
+  std::string deniedFunction;
   std::string user;
   Clock::time_point deadline;
   std::string language;
@@ -52,15 +55,33 @@ bool IsInternalObject(const char* name)
   return name != nullptr && (StartsWithNoCase(name, "emu_") || StartsWithNoCase(name, "sqlite_"));
 }
 
-int Authorize(void* data, int action, const char* object, const char*, const char*, const char* innerView)
+// The functions of the SQL that the workstation sends and of the emulator's own translation of it; the rest of
+// SQLite's (printf, fts3_tokenizer, load_extension, randomblob, ...) is no function of the server.
+bool IsServerFunction(const char* name)
+{
+  static const char* const kFunctions[] = {
+      "to_date", "to_char", "sys_context", "upper", "lower", "orawsv_connect_loop", "char", "quote", "instr",
+      "count",   "max",     "min",         "sum",   "avg",   "coalesce",            "nullif", "length", "substr",
+      "trim",    "ltrim",   "rtrim",       "replace", "abs", "round",               "like"};
+  if (name == nullptr) return false;
+  for (const char* known : kFunctions)
+    if (EqualsNoCase(name, known)) return true;
+  return false;
+}
+
+int Authorize(void* data, int action, const char* object, const char* detail, const char*, const char* innerView)
 {
   Session& s = *static_cast<Session*>(data);
   if (s.mode == Mode::Trusted || innerView != nullptr) return SQLITE_OK;  // the schema's own views and triggers
   switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      if (IsServerFunction(detail)) return SQLITE_OK;
+      s.denial = Denial::Function;
+      s.deniedFunction = detail ? detail : "";
+      return SQLITE_DENY;
     case SQLITE_READ:
       if (!IsInternalObject(object)) return SQLITE_OK;
       s.denial = Denial::Missing;
@@ -265,10 +286,72 @@ std::string QuoteName(std::string_view name)
   return out + "\"";
 }
 
+// Bytes of query answers held at once, over all requests.
+class AnswerBudget {
+ public:
+  explicit AnswerBudget(std::size_t total) : total_(total) {}
+  bool Take(std::size_t bytes)
+  {
+    std::lock_guard lock(mutex_);
+    if (bytes > total_ - used_) return false;
+    used_ += bytes;
+    return true;
+  }
+  void Give(std::size_t bytes)
+  {
+    std::lock_guard lock(mutex_);
+    used_ -= bytes;
+  }
+
+ private:
+  std::mutex mutex_;
+  const std::size_t total_;
+  std::size_t used_ = 0;
+};
+
+// One answer's share of the budget, given back when the answer is gone.
+class AnswerMemory {
+ public:
+  explicit AnswerMemory(std::shared_ptr<AnswerBudget> budget) : budget_(std::move(budget)) {}
+  ~AnswerMemory() { budget_->Give(held_); }
+  AnswerMemory(const AnswerMemory&) = delete;
+  AnswerMemory& operator=(const AnswerMemory&) = delete;
+
+  // Makes sure the share covers this many bytes; false when the budget has no more.
+  bool Cover(std::size_t bytes)
+  {
+    if (bytes <= held_) return true;
+    const std::size_t more = std::max<std::size_t>(bytes - held_, 256u << 10);
+    if (!budget_->Take(more)) return false;
+    held_ += more;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<AnswerBudget> budget_;
+  std::size_t held_ = 0;
+};
+
+// What a value costs in the answer's XML: the escaped text between its start and end tags.
+std::size_t XmlBytes(const std::string& value, const std::string& column)
+{
+  std::size_t bytes = value.size() + column.size() * 2 + 5;
+  for (char ch : value)
+    if (ch == '&' || ch == '<' || ch == '>') bytes += 4;
+  return bytes;
+}
+
+OraError AnswerTooLarge(std::size_t bytes)
+{
+  return OraError("ORA-04030", "out of process memory when trying to allocate " + std::to_string(bytes) +
+                                   " bytes (query answer,rowset)");
+}
+
 }  // namespace
 
 struct Database::Impl {
   DatabaseSettings settings;
+  std::shared_ptr<AnswerBudget> budget;
   bool created = false;
   std::mutex poolMutex;
   std::vector<std::unique_ptr<Connection>> idle;
@@ -283,13 +366,14 @@ struct Database::Impl {
       throw std::runtime_error("cannot open the database " + settings.path + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory"));
     sqlite3* db = c->db.get();
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, static_cast<int>(settings.busyTimeout.count()));
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    // No value of this schema comes near it; a request that makes one (zeroblob, long concatenations) fails.
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 32 << 20);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    // No value of this schema comes near it; a request that makes one (long concatenations) fails.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 16 << 20);
     c->session.language = settings.language;
     c->session.schema = UpperAscii(settings.schema);
     c->session.dates = DateSettingsOfLanguage(settings.language);
@@ -358,6 +442,7 @@ struct Database::Impl {
     c.session.denial = Denial::None;
     if (denial == Denial::Missing) return OraError("ORA-00942", "table or view does not exist");
     if (denial == Denial::Privilege) return OraError("ORA-01031", "insufficient privileges");
+    if (denial == Denial::Function) return OraError("ORA-00904", "\"" + UpperAscii(c.session.deniedFunction) + "\": invalid identifier");
     return OraErrorFromSqlite(sqlite3_errmsg(c.db.get()));
   }
 
@@ -464,6 +549,7 @@ Database::Database(DatabaseSettings settings) : impl_(std::make_unique<Impl>())
 {
   if (!IsValidSchemaName(settings.schema)) throw std::runtime_error("invalid schema name: " + settings.schema);
   impl_->settings = std::move(settings);
+  impl_->budget = std::make_shared<AnswerBudget>(impl_->settings.answerBudgetBytes);
   Impl::Lease c(*impl_);
   try {
     ExecRaw(c.db(), "PRAGMA journal_mode = WAL");
@@ -529,6 +615,8 @@ QueryResult Database::Query(std::string_view oracleSql, std::string_view user)
     const char* name = sqlite3_column_name(st.get(), i);
     result.columns.push_back(UpperAscii(name ? name : ""));
   }
+  // The rows and the answer's text exist together for a while: the share covers both.
+  auto memory = std::make_shared<AnswerMemory>(impl_->budget);
   std::size_t answerBytes = 0;
   for (;;) {
     const int rc = sqlite3_step(st.get());
@@ -536,14 +624,14 @@ QueryResult Database::Query(std::string_view oracleSql, std::string_view user)
     if (rc != SQLITE_ROW) throw Impl::ErrorOf(*c);
     auto& row = result.rows.emplace_back();
     row.reserve(static_cast<std::size_t>(count));
+    answerBytes += 11;  // <ROW></ROW>
     for (int i = 0; i < count; ++i) {
       row.push_back(impl_->ValueOf(*c, st.get(), i));
-      answerBytes += row.back() ? row.back()->size() + result.columns[static_cast<std::size_t>(i)].size() * 2 : 0;
+      if (row.back()) answerBytes += XmlBytes(*row.back(), result.columns[static_cast<std::size_t>(i)]);
     }
-    if (answerBytes > impl_->settings.maxAnswerBytes)
-      throw OraError("ORA-04030", "out of process memory: the answer is larger than " +
-                                       std::to_string(impl_->settings.maxAnswerBytes) + " bytes");
+    if (answerBytes > impl_->settings.maxAnswerBytes || !memory->Cover(2 * answerBytes)) throw AnswerTooLarge(answerBytes);
   }
+  result.memory = std::move(memory);
   return result;
 }
 
@@ -560,12 +648,20 @@ std::optional<std::string> Database::ExecuteImmediate(std::string_view request, 
   std::optional<std::string> returned;
   long long changes = 0;
   try {
-    Impl::Control(*c, "BEGIN IMMEDIATE");
+    // A transaction opens only for a statement that follows: once the last COMMIT has succeeded the block
+    // has succeeded, and waiting for another writer after it could only turn a saved row into a failure.
+    bool open = false;
     for (const StatementStep& step : plan.steps) {
       if (step.commit) {
+        if (!open) continue;
         Impl::Control(*c, "COMMIT");
-        Impl::Control(*c, "BEGIN IMMEDIATE");
+        open = false;
+        if (impl_->settings.afterBlockCommit) impl_->settings.afterBlockCommit();
         continue;
+      }
+      if (!open) {
+        Impl::Control(*c, "BEGIN IMMEDIATE");
+        open = true;
       }
       Statement st = Impl::Prepare(*c, step.sql);
       std::size_t rows = 0;
@@ -580,7 +676,7 @@ std::optional<std::string> Database::ExecuteImmediate(std::string_view request, 
         throw OraError("ORA-01422", "exact fetch returns more than requested number of rows");
       changes = sqlite3_changes64(c.db());
     }
-    Impl::Control(*c, "COMMIT");
+    if (open) Impl::Control(*c, "COMMIT");
   } catch (...) {
     Impl::RollBack(*c);
     throw;
