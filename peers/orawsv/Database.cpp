@@ -341,6 +341,12 @@ std::size_t XmlBytes(const std::string& value, const std::string& column)
   return bytes;
 }
 
+// What a value costs while it waits in the rows: its slot, and its text when that is too long to sit in it.
+std::size_t RowBytes(const std::optional<std::string>& value)
+{
+  return sizeof value + (value && value->size() >= sizeof(std::string) ? value->size() + 1 + 16 : 0);
+}
+
 OraError AnswerTooLarge(std::size_t bytes)
 {
   return OraError("ORA-04030", "out of process memory when trying to allocate " + std::to_string(bytes) +
@@ -618,6 +624,7 @@ QueryResult Database::Query(std::string_view oracleSql, std::string_view user)
   // The rows and the answer's text exist together for a while: the share covers both.
   auto memory = std::make_shared<AnswerMemory>(impl_->budget);
   std::size_t answerBytes = 0;
+  std::size_t rowBytes = 0;
   for (;;) {
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) break;
@@ -625,11 +632,13 @@ QueryResult Database::Query(std::string_view oracleSql, std::string_view user)
     auto& row = result.rows.emplace_back();
     row.reserve(static_cast<std::size_t>(count));
     answerBytes += 11;  // <ROW></ROW>
+    rowBytes += sizeof row + 16;
     for (int i = 0; i < count; ++i) {
       row.push_back(impl_->ValueOf(*c, st.get(), i));
+      rowBytes += RowBytes(row.back());
       if (row.back()) answerBytes += XmlBytes(*row.back(), result.columns[static_cast<std::size_t>(i)]);
     }
-    if (answerBytes > impl_->settings.maxAnswerBytes || !memory->Cover(2 * answerBytes)) throw AnswerTooLarge(answerBytes);
+    if (answerBytes > impl_->settings.maxAnswerBytes || !memory->Cover(answerBytes + rowBytes)) throw AnswerTooLarge(answerBytes);
   }
   result.memory = std::move(memory);
   return result;

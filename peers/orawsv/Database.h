@@ -20,7 +20,7 @@ struct DatabaseSettings {
   std::chrono::milliseconds statementTimeout{10000};   // a statement running longer is cancelled (ORA-01013)
   std::chrono::milliseconds busyTimeout{5000};         // waiting longer for another writer gives ORA-00054
   std::size_t maxAnswerBytes = 16u << 20;              // a larger query answer is refused (ORA-04030)
-  std::size_t answerBudgetBytes = 160u << 20;          // all query answers held at once; more is refused (ORA-04030)
+  std::size_t answerBudgetBytes = 128u << 20;          // all query answers held at once; more is refused (ORA-04030)
   std::function<void()> afterBlockCommit;              // tests: runs after each COMMIT inside a statement block
 };
 

@@ -74,8 +74,12 @@ TEST_F(AccountsTest, GuessingOpensAGrowingWindowAndTheRightPasswordComesBackAfte
     now_ += step.later;
     const auto outcome = authenticator_->Check(step.user, step.password, step.address);
     EXPECT_EQ(outcome.verdict, step.expected) << "step " << i << ": " << step.user << " " << step.password;
-    if (outcome.verdict == Verdict::Accepted) EXPECT_EQ(outcome.account, UpperAscii(step.user));
-    if (outcome.verdict == Verdict::Locked) EXPECT_GT(outcome.wait.count(), 0);
+    if (outcome.verdict == Verdict::Accepted) {
+      EXPECT_EQ(outcome.account, UpperAscii(step.user));
+    }
+    if (outcome.verdict == Verdict::Locked) {
+      EXPECT_GT(outcome.wait.count(), 0);
+    }
     ++i;
   }
 }

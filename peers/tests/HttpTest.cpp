@@ -348,7 +348,10 @@ TEST_F(HttpTest, ControlCharactersInTheHeadAreRefused)
   EXPECT_EQ(StatusOf(requestLine.Response()), 400);
 }
 
-TEST_F(HttpTest, ManyKeptClientsAreAllServed)
+// The server's own limits, not the short times of the tests above.
+class KeptClientsTest : public EmulatorTest {};
+
+TEST_F(KeptClientsTest, ManyKeptClientsAreAllServed)
 {
   constexpr int kClients = 200;
   constexpr int kEach = 3;
@@ -357,7 +360,7 @@ TEST_F(HttpTest, ManyKeptClientsAreAllServed)
   const std::string body = QueryRequest("SELECT dummy FROM dual");
   for (int t = 0; t < kClients; ++t) {
     threads.emplace_back([&] {
-      RawClient client(Port());
+      RawClient client(emulator_->Port());
       for (int i = 0; i < kEach; ++i) {
         client.Send(PostHead("/orawsv", body.size()) + body);
         if (StatusOf(client.Response()) == 200) ++served;

@@ -332,9 +332,9 @@ TEST_F(SqlTest, AnswersShareOneBudget)
   DatabaseSettings settings;
   settings.path = dir_.File("budget.db");
   settings.maxAnswerBytes = 1 << 20;
-  settings.answerBudgetBytes = 1 << 20;
+  settings.answerBudgetBytes = 3 << 20;
   Database small(settings);
-  // About 460 kB of answer, counted twice while rows and text live together.
+  // About 460 kB of answer, and its rows besides while they wait to be written.
   const std::string rows = "WITH c(x) AS (SELECT 1 FROM dual UNION ALL SELECT x + 1 FROM c WHERE x < 20000) SELECT x FROM c";
   auto first = std::make_optional(small.Query(rows, "operator"));
   EXPECT_EQ(first->rows.size(), 20000u);
