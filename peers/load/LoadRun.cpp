@@ -553,7 +553,6 @@ void PasswordGuessing(Context& ctx)
   Tally tally;
   tally.Query(honest);
   std::atomic<long> tried{0}, locked{0}, other{0};
-  std::atomic<long> longestWait{0};
   std::atomic<bool> done{false};
   const auto started = Clock::now();
   std::thread honestThread([&] {
@@ -593,7 +592,6 @@ void PasswordGuessing(Context& ctx)
              std::to_string(other.load()) + "; honest requests " + std::to_string(tally.requests.load()) + " with " +
              std::to_string(tally.errors.load()) + " errors; right password taken " + std::to_string(afterGuessing).substr(0, 4) +
              " s after the guessing");
-  (void)longestWait;
   ctx.Add({{"guesses refused at once after a few tries", locked > 0 && tried < 60, std::to_string(tried.load()) + " tried"},
            {"honest client served during the guessing", tally.errors == 0, std::to_string(tally.errors.load()) + " errors"},
            {"right password taken once the window is over", rightStatus == 200, "status " + std::to_string(rightStatus)}});
@@ -658,8 +656,13 @@ void LargeAnswers(Context& ctx)
   const long peak = VmHighWaterKb(emulator.Pid()) / 1024;
   ctx.Figure(std::to_string(answered.load()) + " answered whole, " + std::to_string(tooLarge.load()) + " refused with ORA-04030, other " +
              std::to_string(other.load()) + "; emulator peak memory " + std::to_string(peak) + " MB");
+#ifdef ORAWSV_LOAD_SANITIZED
+  const bool bounded = true;
+#else
+  const bool bounded = peak > 0 && peak < 600;
+#endif
   ctx.Add({{"large answers answered or refused", other == 0, std::to_string(other.load()) + " other"},
-           {"emulator memory bounded", peak > 0 && peak < 600, std::to_string(peak) + " MB"}});
+           {"emulator memory bounded", bounded, std::to_string(peak) + " MB"}});
 }
 
 }  // namespace

@@ -361,6 +361,21 @@ struct Database::Impl {
   bool created = false;
   std::mutex poolMutex;
   std::vector<std::unique_ptr<Connection>> idle;
+  // The writers of this process wait here, woken one after the other, instead of each polling SQLite's lock:
+  // with many at once the polling lets some wait out the busy time and fail.
+  std::timed_mutex writeTurn;
+
+  class WriteTurn {
+   public:
+    explicit WriteTurn(Impl& impl) : lock_(impl.writeTurn, std::defer_lock)
+    {
+      if (!lock_.try_lock_for(impl.settings.busyTimeout))
+        throw OraError("ORA-00054", "resource busy and acquire with NOWAIT specified or timeout expired");
+    }
+
+   private:
+    std::unique_lock<std::timed_mutex> lock_;
+  };
 
   std::unique_ptr<Connection> Open()
   {
@@ -656,6 +671,7 @@ std::optional<std::string> Database::ExecuteImmediate(std::string_view request, 
   Impl::RequestScope scope(*impl_, *c, Mode::Statement, user);
   std::optional<std::string> returned;
   long long changes = 0;
+  Impl::WriteTurn turn(*impl_);
   try {
     // A transaction opens only for a statement that follows: once the last COMMIT has succeeded the block
     // has succeeded, and waiting for another writer after it could only turn a saved row into a failure.
@@ -728,6 +744,7 @@ int Database::UpdateBlob(const BlobUpdate& update)
   if (!DecodeHex(update.hex, bytes)) throw OraError("ORA-01465", "invalid hex number");
 
   Impl::RequestScope scope(*impl_, *c, Mode::Statement, "");
+  Impl::WriteTurn turn(*impl_);
   try {
     Impl::Control(*c, "BEGIN IMMEDIATE");
     Statement st = Impl::PrepareOwn(*c, "UPDATE " + QuoteName(table) + " SET " + QuoteName(blobColumn->first) +
@@ -773,6 +790,7 @@ bool Database::StorePasswordHash(std::string_view account, std::string_view hash
 {
   Impl::Lease c(*impl_);
   try {
+    Impl::WriteTurn turn(*impl_);
     Impl::Control(*c, "BEGIN IMMEDIATE");
     Statement exists = Impl::PrepareOwn(*c, "SELECT 1 FROM emu_accounts WHERE name = ?1");
     sqlite3_bind_text(exists.get(), 1, account.data(), static_cast<int>(account.size()), SQLITE_STATIC);

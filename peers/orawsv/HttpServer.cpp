@@ -509,11 +509,13 @@ struct HttpServer::Impl {
     int headsOfPeer = 0;
     int open = 0;
     auto older = [](Connection* a, Connection& b) { return a == nullptr || b.since < a->since; };
+    // A client that has only just connected is sending its head now; only the slow ones give way.
+    const auto slowSince = Clock::now() - limits.headGrace;
     for (auto& c : connections) {
       if (c->evicted || c->done) continue;
       ++open;
       if (c->phase == Phase::Idle && older(oldestIdle, *c)) oldestIdle = c.get();
-      if (c->phase != Phase::Head) continue;
+      if (c->phase != Phase::Head || c->since > slowSince) continue;
       if (older(oldestHead, *c)) oldestHead = c.get();
       if (c->peer != peer) continue;
       ++headsOfPeer;

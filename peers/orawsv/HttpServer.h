@@ -43,7 +43,8 @@ struct HttpLimits {
   // Connections open at once. A new one takes the place of the longest idle kept connection, else of the
   // longest one still sending its head; only when every one is serving a request is it answered with 503.
   int maxConnections = 1024;
-  int maxHeadlessPerAddress = 128;  // of one address still sending a head; the longest waiting gives way
+  int maxHeadlessPerAddress = 128;  // of one address slow to send a head; the longest waiting gives way
+  std::chrono::milliseconds headGrace{1000};  // a head is slow once it takes longer; only slow ones give way
   int maxRequests = 64;             // run at once; the others wait for a place (503 after requestTimeout)
 };
 

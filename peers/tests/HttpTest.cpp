@@ -379,6 +379,7 @@ class CrowdedServerTest : public EmulatorTest {
     options.limits.maxConnections = 6;
     options.limits.maxHeadlessPerAddress = 3;
     options.limits.headTimeout = std::chrono::seconds(30);
+    options.limits.headGrace = std::chrono::milliseconds(100);
   }
 };
 
@@ -389,6 +390,7 @@ TEST_F(CrowdedServerTest, ClientsThatSendNoHeadGiveWay)
     trickling.push_back(std::make_unique<RawClient>(emulator_->Port()));
     trickling.back()->Send("POST /orawsv HTTP/1.1\r\nHo");
   }
+  std::this_thread::sleep_for(300ms);  // longer than a head may take without being slow
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Query("SELECT 1 FROM dual").status, 200) << i;
   EXPECT_TRUE(trickling.front()->ClosedByServer(5s)) << "the longest waiting head gave way";
 }
