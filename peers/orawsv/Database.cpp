@@ -393,8 +393,10 @@ struct Database::Impl {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
-    // No value of this schema comes near it; a request that makes one (long concatenations) fails.
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 16 << 20);
+    // No row of this schema comes near it (a picture has at most 100000 bytes); a request that makes a longer
+    // value fails. It also bounds what one call of instr, replace or trim, which the deadline cannot stop,
+    // compares: their cost grows with the product of their arguments' lengths.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 2 << 20);
     c->session.language = settings.language;
     c->session.schema = UpperAscii(settings.schema);
     c->session.dates = DateSettingsOfLanguage(settings.language);
