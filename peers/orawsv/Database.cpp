@@ -27,6 +27,9 @@ struct StatementCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+struct SqliteTextFree {
+  void operator()(char* text) const { sqlite3_free(text); }
+};
 
 // What the SQL of a request may do; the emulator's own SQL runs trusted.
 enum class Mode { Trusted, Query, Statement };
@@ -243,10 +246,11 @@ void RegisterFunctions(sqlite3* db, Session* session)
 
 void ExecRaw(sqlite3* db, const std::string& sql)
 {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : sqlite3_errmsg(db);
-    sqlite3_free(error);
+  char* raw = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &raw);
+  const std::unique_ptr<char, SqliteTextFree> error(raw);
+  if (rc != SQLITE_OK) {
+    const std::string message = error ? error.get() : sqlite3_errmsg(db);
     throw OraErrorFromSqlite(message);
   }
 }
