@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include <sqlite3.h>
@@ -290,34 +291,44 @@ std::string QuoteName(std::string_view name)
   return out + "\"";
 }
 
-// Bytes of query answers held at once, over all requests.
+// Bytes of query answers held at once, over all requests. The oldest answer under way may always grow (up to
+// the cap of one answer), so that answers started together do not all fail for each other's sake.
 class AnswerBudget {
  public:
   explicit AnswerBudget(std::size_t total) : total_(total) {}
-  bool Take(std::size_t bytes)
+  std::uint64_t Open()
   {
     std::lock_guard lock(mutex_);
-    if (bytes > total_ - used_) return false;
+    live_.insert(next_);
+    return next_++;
+  }
+  void Close(std::uint64_t answer, std::size_t held)
+  {
+    std::lock_guard lock(mutex_);
+    live_.erase(answer);
+    used_ -= held;
+  }
+  bool Take(std::uint64_t answer, std::size_t bytes)
+  {
+    std::lock_guard lock(mutex_);
+    if (bytes > total_ - std::min(used_, total_) && answer != *live_.begin()) return false;
     used_ += bytes;
     return true;
-  }
-  void Give(std::size_t bytes)
-  {
-    std::lock_guard lock(mutex_);
-    used_ -= bytes;
   }
 
  private:
   std::mutex mutex_;
   const std::size_t total_;
   std::size_t used_ = 0;
+  std::uint64_t next_ = 0;
+  std::set<std::uint64_t> live_;
 };
 
 // One answer's share of the budget, given back when the answer is gone.
 class AnswerMemory {
  public:
-  explicit AnswerMemory(std::shared_ptr<AnswerBudget> budget) : budget_(std::move(budget)) {}
-  ~AnswerMemory() { budget_->Give(held_); }
+  explicit AnswerMemory(std::shared_ptr<AnswerBudget> budget) : budget_(std::move(budget)), answer_(budget_->Open()) {}
+  ~AnswerMemory() { budget_->Close(answer_, held_); }
   AnswerMemory(const AnswerMemory&) = delete;
   AnswerMemory& operator=(const AnswerMemory&) = delete;
 
@@ -326,13 +337,14 @@ class AnswerMemory {
   {
     if (bytes <= held_) return true;
     const std::size_t more = std::max<std::size_t>(bytes - held_, 256u << 10);
-    if (!budget_->Take(more)) return false;
+    if (!budget_->Take(answer_, more)) return false;
     held_ += more;
     return true;
   }
 
  private:
   std::shared_ptr<AnswerBudget> budget_;
+  const std::uint64_t answer_;
   std::size_t held_ = 0;
 };
 

@@ -347,6 +347,11 @@ TEST_F(SqlTest, AnswersShareOneBudget)
   EXPECT_EQ(second, "ORA-04030") << "the first answer still holds its share";
   first.reset();
   EXPECT_EQ(small.Query(rows, "operator").rows.size(), 20000u) << "the share came back with the answer";
+
+  settings.path = dir_.File("tiny.db");
+  settings.answerBudgetBytes = 64 << 10;
+  Database tiny(settings);
+  EXPECT_EQ(tiny.Query(rows, "operator").rows.size(), 20000u) << "the oldest answer under way may always grow to the cap";
 }
 
 // Another program's writer that takes the database's write lock right after the block's COMMIT.
