@@ -1,6 +1,8 @@
 #include "Accounts.h"
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -73,16 +75,34 @@ bool VerifyPassword(std::string_view password, std::string_view stored)
 
 // The workstation sends its credentials with every request, and a slow hash per request would make the
 // server crawl. A login that passed is remembered under a keyed digest that exists only in this process,
-// together with the stored hash it passed against, so a changed password takes effect at once.
+// together with the stored hash it passed against, so a changed password takes effect at once. Requests that
+// bring the same new credentials at the same time wait for one check instead of hashing each.
 struct Authenticator::Impl {
+  // Failures before the first window, its length, and the longest one; a name or address whose last failure
+  // is this old starts again from none.
+  static constexpr int kFreeFailures = 5;
+  static constexpr std::chrono::seconds kFirstWindow{1};
+  static constexpr std::chrono::seconds kLongestWindow{30};
+  static constexpr std::chrono::minutes kForgetAfter{15};
+  static constexpr std::size_t kMaxTracked = 10000;
+
+  struct Failures {
+    int count = 0;
+    Clock::time_point last;
+    Clock::time_point lockedUntil;
+  };
+
   Database& database;
+  std::function<Clock::time_point()> now;
   std::string cacheKey;
   std::mutex mutex;
   std::unordered_map<std::string, std::string> passed;  // digest -> stored hash
+  std::unordered_map<std::string, std::shared_future<bool>> checking;  // digest -> the check under way
+  std::unordered_map<std::string, Failures> failures;  // "u:" + account name or "a:" + address
   std::once_flag dummyOnce;
   std::string dummyHash;
 
-  explicit Impl(Database& db) : database(db), cacheKey(32, '\0')
+  Impl(Database& db, std::function<Clock::time_point()> clock) : database(db), now(std::move(clock)), cacheKey(32, '\0')
   {
     if (RAND_bytes(reinterpret_cast<unsigned char*>(cacheKey.data()), static_cast<int>(cacheKey.size())) != 1)
       throw std::runtime_error("no random numbers for the login cache");
@@ -100,33 +120,126 @@ struct Authenticator::Impl {
     OPENSSL_cleanse(input.data(), input.size());
     return std::string(reinterpret_cast<char*>(out), length);
   }
+
+  // How long the name or address is still locked (the caller holds the mutex).
+  std::chrono::seconds LockedFor(const std::string& key, Clock::time_point at)
+  {
+    const auto it = failures.find(key);
+    if (it == failures.end() || it->second.lockedUntil <= at) return std::chrono::seconds(0);
+    return std::chrono::ceil<std::chrono::seconds>(it->second.lockedUntil - at);
+  }
+
+  // Counts a failure before the check runs, so that guesses sent at once meet the window of those before them.
+  void Fail(const std::string& key, Clock::time_point at)
+  {
+    if (failures.size() >= kMaxTracked) Forget(at);
+    Failures& f = failures[key];
+    if (at - f.last > kForgetAfter) f.count = 0;
+    ++f.count;
+    f.last = at;
+    if (f.count >= kFreeFailures)
+      f.lockedUntil = at + std::min<std::chrono::seconds>(kFirstWindow * (1LL << std::min(f.count - kFreeFailures, 16)),
+                                                          kLongestWindow);
+  }
+
+  // The check passed after all: the name starts again, the address gets its failure back.
+  void Undo(const std::string& accountKey, const std::string& addressKey)
+  {
+    failures.erase(accountKey);
+    const auto it = failures.find(addressKey);
+    if (it == failures.end()) return;
+    if (--it->second.count < kFreeFailures) it->second.lockedUntil = {};
+    if (it->second.count <= 0) failures.erase(it);
+  }
+
+  void Forget(Clock::time_point at)
+  {
+    for (auto it = failures.begin(); it != failures.end();)
+      it = (it->second.lockedUntil <= at && at - it->second.last > kFirstWindow) ? failures.erase(it) : std::next(it);
+    if (failures.size() >= kMaxTracked) failures.clear();
+  }
+
+  bool Verify(std::string_view password, const std::optional<std::string>& stored)
+  {
+    if (stored) return VerifyPassword(password, *stored);
+    // As slow as a wrong password, so that an answer does not tell which accounts exist.
+    std::call_once(dummyOnce, [&] { dummyHash = HashPassword("-"); });
+    VerifyPassword(password, dummyHash);
+    return false;
+  }
 };
 
-Authenticator::Authenticator(Database& database) : impl_(std::make_unique<Impl>(database)) {}
+Authenticator::Authenticator(Database& database, std::function<Clock::time_point()> now)
+    : impl_(std::make_unique<Impl>(database, std::move(now)))
+{
+}
 
 Authenticator::~Authenticator() = default;
 
-std::optional<std::string> Authenticator::Check(std::string_view user, std::string_view password)
+Authenticator::Outcome Authenticator::Check(std::string_view user, std::string_view password, std::string_view address)
 {
-  if (user.empty() || password.empty()) return std::nullopt;
+  Outcome outcome;
+  if (user.empty() || password.empty()) return outcome;
   const std::optional<std::string> stored = impl_->database.PasswordHash(user);
-  if (!stored) {
-    // As slow as a wrong password, so that an answer does not tell which accounts exist.
-    std::call_once(impl_->dummyOnce, [&] { impl_->dummyHash = HashPassword("-"); });
-    VerifyPassword(password, impl_->dummyHash);
-    return std::nullopt;
-  }
   const std::string digest = impl_->Digest(user, password);
+  const std::string accountKey = "u:" + UpperAscii(user.substr(0, 64));
+  const std::string addressKey = "a:" + std::string(address);
+
+  std::promise<bool> result;
+  std::shared_future<bool> other;
   {
     std::lock_guard lock(impl_->mutex);
-    const auto it = impl_->passed.find(digest);
-    if (it != impl_->passed.end() && it->second == *stored) return UpperAscii(user);
+    if (const auto it = impl_->passed.find(digest); stored && it != impl_->passed.end() && it->second == *stored) {
+      outcome.verdict = Verdict::Accepted;
+      outcome.account = UpperAscii(user);
+      return outcome;
+    }
+    if (const auto it = impl_->checking.find(digest); it != impl_->checking.end()) {
+      other = it->second;
+    } else {
+      const auto at = impl_->now();
+      outcome.wait = std::max(impl_->LockedFor(accountKey, at), impl_->LockedFor(addressKey, at));
+      if (outcome.wait.count() > 0) {
+        outcome.verdict = Verdict::Locked;
+        return outcome;
+      }
+      impl_->Fail(accountKey, at);
+      impl_->Fail(addressKey, at);
+      impl_->checking.emplace(digest, result.get_future().share());
+    }
   }
-  if (!VerifyPassword(password, *stored)) return std::nullopt;
-  std::lock_guard lock(impl_->mutex);
-  if (impl_->passed.size() >= kMaxCachedLogins) impl_->passed.clear();
-  impl_->passed[digest] = *stored;
-  return UpperAscii(user);
+  if (other.valid()) {
+    if (!other.get()) return outcome;
+    outcome.verdict = Verdict::Accepted;
+    outcome.account = UpperAscii(user);
+    return outcome;
+  }
+
+  bool right = false;
+  try {
+    right = impl_->Verify(password, stored);
+  } catch (...) {
+    {
+      std::lock_guard lock(impl_->mutex);
+      impl_->checking.erase(digest);
+    }
+    result.set_exception(std::current_exception());
+    throw;
+  }
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->checking.erase(digest);
+    if (right) {
+      impl_->Undo(accountKey, addressKey);
+      if (impl_->passed.size() >= kMaxCachedLogins) impl_->passed.clear();
+      impl_->passed[digest] = *stored;
+    }
+  }
+  result.set_value(right);
+  if (!right) return outcome;
+  outcome.verdict = Verdict::Accepted;
+  outcome.account = UpperAscii(user);
+  return outcome;
 }
 
 }  // namespace orawsv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,13 +19,23 @@ constexpr int kDefaultHashIterations = 600000;
 std::string HashPassword(std::string_view password, int iterations = kDefaultHashIterations);
 bool VerifyPassword(std::string_view password, std::string_view stored);
 
+// Checks logins. Failed ones are counted per account name and per client address: after a few of them a window
+// opens, growing with every further failure, in which no password of that name or address is tried at all;
+// the refusal comes at once, and once the window is over the right password is taken again.
 class Authenticator {
  public:
-  explicit Authenticator(Database& database);
+  using Clock = std::chrono::steady_clock;
+
+  explicit Authenticator(Database& database, std::function<Clock::time_point()> now = Clock::now);
   ~Authenticator();
 
-  // The account's name as stored when the user name and password are right.
-  std::optional<std::string> Check(std::string_view user, std::string_view password);
+  enum class Verdict { Accepted, Refused, Locked };
+  struct Outcome {
+    Verdict verdict = Verdict::Refused;
+    std::string account;         // the account's name as stored, when accepted
+    std::chrono::seconds wait{};  // when locked: how long until a password is tried again
+  };
+  Outcome Check(std::string_view user, std::string_view password, std::string_view address);
 
  private:
   struct Impl;

@@ -1,9 +1,11 @@
 #include "Database.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include <sqlite3.h>
@@ -26,15 +28,20 @@ struct StatementCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+struct SqliteTextFree {
+  void operator()(char* text) const { sqlite3_free(text); }
+};
 
 // What the SQL of a request may do; the emulator's own SQL runs trusted.
 enum class Mode { Trusted, Query, Statement };
-// Why the authorizer refused: the object is none of the schema's, or the request may not do that.
-enum class Denial { None, Missing, Privilege };
+// Why the authorizer refused: the object is none of the schema's, the function is none the server knows,
+// or the request may not do that.
+enum class Denial { None, Missing, Function, Privilege };
 
 struct Session {
   Mode mode = Mode::Trusted;
   Denial denial = Denial::None;
+  std::string deniedFunction;
   std::string user;
   Clock::time_point deadline;
   std::string language;
@@ -52,15 +59,33 @@ bool IsInternalObject(const char* name)
   return name != nullptr && (StartsWithNoCase(name, "emu_") || StartsWithNoCase(name, "sqlite_"));
 }
 
-int Authorize(void* data, int action, const char* object, const char*, const char*, const char* innerView)
+// The functions of the SQL that the workstation sends and of the emulator's own translation of it; the rest of
+// SQLite's (printf, fts3_tokenizer, load_extension, randomblob, ...) is no function of the server.
+bool IsServerFunction(const char* name)
+{
+  static const char* const kFunctions[] = {
+      "to_date", "to_char", "sys_context", "upper", "lower", "orawsv_connect_loop", "char", "quote", "instr",
+      "count",   "max",     "min",         "sum",   "avg",   "coalesce",            "nullif", "length", "substr",
+      "trim",    "ltrim",   "rtrim",       "replace", "abs", "round",               "like"};
+  if (name == nullptr) return false;
+  for (const char* known : kFunctions)
+    if (EqualsNoCase(name, known)) return true;
+  return false;
+}
+
+int Authorize(void* data, int action, const char* object, const char* detail, const char*, const char* innerView)
 {
   Session& s = *static_cast<Session*>(data);
   if (s.mode == Mode::Trusted || innerView != nullptr) return SQLITE_OK;  // the schema's own views and triggers
   switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      if (IsServerFunction(detail)) return SQLITE_OK;
+      s.denial = Denial::Function;
+      s.deniedFunction = detail ? detail : "";
+      return SQLITE_DENY;
     case SQLITE_READ:
       if (!IsInternalObject(object)) return SQLITE_OK;
       s.denial = Denial::Missing;
@@ -222,10 +247,11 @@ void RegisterFunctions(sqlite3* db, Session* session)
 
 void ExecRaw(sqlite3* db, const std::string& sql)
 {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : sqlite3_errmsg(db);
-    sqlite3_free(error);
+  char* raw = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &raw);
+  const std::unique_ptr<char, SqliteTextFree> error(raw);
+  if (rc != SQLITE_OK) {
+    const std::string message = error ? error.get() : sqlite3_errmsg(db);
     throw OraErrorFromSqlite(message);
   }
 }
@@ -265,13 +291,107 @@ std::string QuoteName(std::string_view name)
   return out + "\"";
 }
 
+// Bytes of query answers held at once, over all requests. The oldest answer under way may always grow (up to
+// the cap of one answer), so that answers started together do not all fail for each other's sake.
+class AnswerBudget {
+ public:
+  explicit AnswerBudget(std::size_t total) : total_(total) {}
+  std::uint64_t Open()
+  {
+    std::lock_guard lock(mutex_);
+    live_.insert(next_);
+    return next_++;
+  }
+  void Close(std::uint64_t answer, std::size_t held)
+  {
+    std::lock_guard lock(mutex_);
+    live_.erase(answer);
+    used_ -= held;
+  }
+  bool Take(std::uint64_t answer, std::size_t bytes)
+  {
+    std::lock_guard lock(mutex_);
+    if (bytes > total_ - std::min(used_, total_) && answer != *live_.begin()) return false;
+    used_ += bytes;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  const std::size_t total_;
+  std::size_t used_ = 0;
+  std::uint64_t next_ = 0;
+  std::set<std::uint64_t> live_;
+};
+
+// One answer's share of the budget, given back when the answer is gone.
+class AnswerMemory {
+ public:
+  explicit AnswerMemory(std::shared_ptr<AnswerBudget> budget) : budget_(std::move(budget)), answer_(budget_->Open()) {}
+  ~AnswerMemory() { budget_->Close(answer_, held_); }
+  AnswerMemory(const AnswerMemory&) = delete;
+  AnswerMemory& operator=(const AnswerMemory&) = delete;
+
+  // Makes sure the share covers this many bytes; false when the budget has no more.
+  bool Cover(std::size_t bytes)
+  {
+    if (bytes <= held_) return true;
+    const std::size_t more = std::max<std::size_t>(bytes - held_, 256u << 10);
+    if (!budget_->Take(answer_, more)) return false;
+    held_ += more;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<AnswerBudget> budget_;
+  const std::uint64_t answer_;
+  std::size_t held_ = 0;
+};
+
+// What a value costs in the answer's XML: the escaped text between its start and end tags.
+std::size_t XmlBytes(const std::string& value, const std::string& column)
+{
+  std::size_t bytes = value.size() + column.size() * 2 + 5;
+  for (char ch : value)
+    if (ch == '&' || ch == '<' || ch == '>') bytes += 4;
+  return bytes;
+}
+
+// What a value costs while it waits in the rows: its slot, and its text when that is too long to sit in it.
+std::size_t RowBytes(const std::optional<std::string>& value)
+{
+  return sizeof value + (value && value->size() >= sizeof(std::string) ? value->size() + 1 + 16 : 0);
+}
+
+OraError AnswerTooLarge(std::size_t bytes)
+{
+  return OraError("ORA-04030", "out of process memory when trying to allocate " + std::to_string(bytes) +
+                                   " bytes (query answer,rowset)");
+}
+
 }  // namespace
 
 struct Database::Impl {
   DatabaseSettings settings;
+  std::shared_ptr<AnswerBudget> budget;
   bool created = false;
   std::mutex poolMutex;
   std::vector<std::unique_ptr<Connection>> idle;
+  // The writers of this process wait here, woken one after the other, instead of each polling SQLite's lock:
+  // with many at once the polling lets some wait out the busy time and fail.
+  std::timed_mutex writeTurn;
+
+  class WriteTurn {
+   public:
+    explicit WriteTurn(Impl& impl) : lock_(impl.writeTurn, std::defer_lock)
+    {
+      if (!lock_.try_lock_for(impl.settings.busyTimeout))
+        throw OraError("ORA-00054", "resource busy and acquire with NOWAIT specified or timeout expired");
+    }
+
+   private:
+    std::unique_lock<std::timed_mutex> lock_;
+  };
 
   std::unique_ptr<Connection> Open()
   {
@@ -283,13 +403,16 @@ struct Database::Impl {
       throw std::runtime_error("cannot open the database " + settings.path + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory"));
     sqlite3* db = c->db.get();
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, static_cast<int>(settings.busyTimeout.count()));
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    // No value of this schema comes near it; a request that makes one (zeroblob, long concatenations) fails.
-    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 32 << 20);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    // No row of this schema comes near it (a picture has at most 100000 bytes); a request that makes a longer
+    // value fails. It also bounds what one call of instr, replace or trim, which the deadline cannot stop,
+    // compares: their cost grows with the product of their arguments' lengths.
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 2 << 20);
     c->session.language = settings.language;
     c->session.schema = UpperAscii(settings.schema);
     c->session.dates = DateSettingsOfLanguage(settings.language);
@@ -358,6 +481,7 @@ struct Database::Impl {
     c.session.denial = Denial::None;
     if (denial == Denial::Missing) return OraError("ORA-00942", "table or view does not exist");
     if (denial == Denial::Privilege) return OraError("ORA-01031", "insufficient privileges");
+    if (denial == Denial::Function) return OraError("ORA-00904", "\"" + UpperAscii(c.session.deniedFunction) + "\": invalid identifier");
     return OraErrorFromSqlite(sqlite3_errmsg(c.db.get()));
   }
 
@@ -464,6 +588,7 @@ Database::Database(DatabaseSettings settings) : impl_(std::make_unique<Impl>())
 {
   if (!IsValidSchemaName(settings.schema)) throw std::runtime_error("invalid schema name: " + settings.schema);
   impl_->settings = std::move(settings);
+  impl_->budget = std::make_shared<AnswerBudget>(impl_->settings.answerBudgetBytes);
   Impl::Lease c(*impl_);
   try {
     ExecRaw(c.db(), "PRAGMA journal_mode = WAL");
@@ -529,21 +654,26 @@ QueryResult Database::Query(std::string_view oracleSql, std::string_view user)
     const char* name = sqlite3_column_name(st.get(), i);
     result.columns.push_back(UpperAscii(name ? name : ""));
   }
+  // The rows and the answer's text exist together for a while: the share covers both.
+  auto memory = std::make_shared<AnswerMemory>(impl_->budget);
   std::size_t answerBytes = 0;
+  std::size_t rowBytes = 0;
   for (;;) {
     const int rc = sqlite3_step(st.get());
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) throw Impl::ErrorOf(*c);
     auto& row = result.rows.emplace_back();
     row.reserve(static_cast<std::size_t>(count));
+    answerBytes += 11;  // <ROW></ROW>
+    rowBytes += sizeof row + 16;
     for (int i = 0; i < count; ++i) {
       row.push_back(impl_->ValueOf(*c, st.get(), i));
-      answerBytes += row.back() ? row.back()->size() + result.columns[static_cast<std::size_t>(i)].size() * 2 : 0;
+      rowBytes += RowBytes(row.back());
+      if (row.back()) answerBytes += XmlBytes(*row.back(), result.columns[static_cast<std::size_t>(i)]);
     }
-    if (answerBytes > impl_->settings.maxAnswerBytes)
-      throw OraError("ORA-04030", "out of process memory: the answer is larger than " +
-                                       std::to_string(impl_->settings.maxAnswerBytes) + " bytes");
+    if (answerBytes > impl_->settings.maxAnswerBytes || !memory->Cover(answerBytes + rowBytes)) throw AnswerTooLarge(answerBytes);
   }
+  result.memory = std::move(memory);
   return result;
 }
 
@@ -559,13 +689,22 @@ std::optional<std::string> Database::ExecuteImmediate(std::string_view request, 
   Impl::RequestScope scope(*impl_, *c, Mode::Statement, user);
   std::optional<std::string> returned;
   long long changes = 0;
+  Impl::WriteTurn turn(*impl_);
   try {
-    Impl::Control(*c, "BEGIN IMMEDIATE");
+    // A transaction opens only for a statement that follows: once the last COMMIT has succeeded the block
+    // has succeeded, and waiting for another writer after it could only turn a saved row into a failure.
+    bool open = false;
     for (const StatementStep& step : plan.steps) {
       if (step.commit) {
+        if (!open) continue;
         Impl::Control(*c, "COMMIT");
-        Impl::Control(*c, "BEGIN IMMEDIATE");
+        open = false;
+        if (impl_->settings.afterBlockCommit) impl_->settings.afterBlockCommit();
         continue;
+      }
+      if (!open) {
+        Impl::Control(*c, "BEGIN IMMEDIATE");
+        open = true;
       }
       Statement st = Impl::Prepare(*c, step.sql);
       std::size_t rows = 0;
@@ -580,7 +719,7 @@ std::optional<std::string> Database::ExecuteImmediate(std::string_view request, 
         throw OraError("ORA-01422", "exact fetch returns more than requested number of rows");
       changes = sqlite3_changes64(c.db());
     }
-    Impl::Control(*c, "COMMIT");
+    if (open) Impl::Control(*c, "COMMIT");
   } catch (...) {
     Impl::RollBack(*c);
     throw;
@@ -623,6 +762,7 @@ int Database::UpdateBlob(const BlobUpdate& update)
   if (!DecodeHex(update.hex, bytes)) throw OraError("ORA-01465", "invalid hex number");
 
   Impl::RequestScope scope(*impl_, *c, Mode::Statement, "");
+  Impl::WriteTurn turn(*impl_);
   try {
     Impl::Control(*c, "BEGIN IMMEDIATE");
     Statement st = Impl::PrepareOwn(*c, "UPDATE " + QuoteName(table) + " SET " + QuoteName(blobColumn->first) +
@@ -668,6 +808,7 @@ bool Database::StorePasswordHash(std::string_view account, std::string_view hash
 {
   Impl::Lease c(*impl_);
   try {
+    Impl::WriteTurn turn(*impl_);
     Impl::Control(*c, "BEGIN IMMEDIATE");
     Statement exists = Impl::PrepareOwn(*c, "SELECT 1 FROM emu_accounts WHERE name = ?1");
     sqlite3_bind_text(exists.get(), 1, account.data(), static_cast<int>(account.size()), SQLITE_STATIC);

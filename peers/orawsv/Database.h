@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,14 +18,19 @@ struct DatabaseSettings {
   std::string schema = "KVADU";
   std::string language = "AMERICAN_AMERICA.AL32UTF8";  // answered for SYS_CONTEXT('userenv','language')
   std::chrono::milliseconds statementTimeout{10000};   // a statement running longer is cancelled (ORA-01013)
-  std::size_t maxAnswerBytes = 64u << 20;              // a larger query answer is refused (ORA-04030)
+  std::chrono::milliseconds busyTimeout{5000};         // waiting longer for another writer gives ORA-00054
+  std::size_t maxAnswerBytes = 16u << 20;              // a larger query answer is refused (ORA-04030)
+  std::size_t answerBudgetBytes = 128u << 20;          // all query answers held at once; more is refused (ORA-04030)
+  std::function<void()> afterBlockCommit;              // tests: runs after each COMMIT inside a statement block
 };
 
 // Rows as the query service writes them: column names upper case, values as the server's texts
 // (dates in the session's format, BLOBs as hexadecimal), null as no value.
+// The answer holds its share of the answer budget until its last holder lets `memory` go.
 struct QueryResult {
   std::vector<std::string> columns;
   std::vector<std::vector<std::optional<std::string>>> rows;
+  std::shared_ptr<const void> memory;
 };
 
 struct BlobUpdate {

@@ -142,13 +142,17 @@ struct StatementCloser {
   void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+struct SqliteTextFree {
+  void operator()(char* text) const { sqlite3_free(text); }
+};
 
 void Exec(sqlite3* db, const std::string& sql)
 {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error ? error : "unknown error";
-    sqlite3_free(error);
+  char* raw = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &raw);
+  const std::unique_ptr<char, SqliteTextFree> error(raw);
+  if (rc != SQLITE_OK) {
+    const std::string message = error ? error.get() : "unknown error";
     throw std::runtime_error("cannot create the schema: " + message);
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,6 +83,78 @@ std::string PeerName(const sockaddr_storage& address)
     inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, host, sizeof host);
   return host;
 }
+
+// A file descriptor with one owner, closed when the owner goes.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { Reset(); }
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept
+  {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  int Get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void Reset()
+  {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Places for requests that run at once; the others wait for one until their deadline.
+class Gate {
+ public:
+  explicit Gate(int places) : free_(places) {}
+  bool Enter(Clock::time_point deadline, const std::atomic<bool>& stopping)
+  {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_until(lock, deadline, [&] { return free_ > 0 || stopping; }) || stopping) return false;
+    --free_;
+    return true;
+  }
+  void Leave()
+  {
+    {
+      std::lock_guard lock(mutex_);
+      ++free_;
+    }
+    changed_.notify_one();
+  }
+  void WakeAll()
+  {
+    { std::lock_guard lock(mutex_); }  // a waiter between its test and its wait is asleep once this is taken
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int free_;
+};
+
+class GatePass {
+ public:
+  explicit GatePass(Gate& gate) : gate_(gate) {}
+  ~GatePass() { gate_.Leave(); }
+  GatePass(const GatePass&) = delete;
+  GatePass& operator=(const GatePass&) = delete;
+
+ private:
+  Gate& gate_;
+};
 
 struct SslFree {
   void operator()(SSL* ssl) const { SSL_free(ssl); }
@@ -230,6 +305,12 @@ bool IsTokenChar(char c)
   return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
+bool IsForbiddenInHead(char c)
+{
+  const auto u = static_cast<unsigned char>(c);
+  return (u < 0x20 && c != '\t') || u == 0x7f;
+}
+
 // Parses the request line and headers; answers 0 or the status of the refusal.
 int ParseHead(std::string_view text, Head& head)
 {
@@ -244,6 +325,10 @@ int ParseHead(std::string_view text, Head& head)
     start = end + 1;
   }
   if (lines.empty() || lines.size() > 101) return lines.size() > 101 ? 431 : 400;
+  // A carriage return inside a line, a NUL or another control character would mean one thing here and another
+  // to the next program that reads the header.
+  for (const std::string_view line : lines)
+    if (std::any_of(line.begin(), line.end(), IsForbiddenInHead)) return 400;
 
   const std::string_view requestLine = lines[0];
   const std::size_t a = requestLine.find(' ');
@@ -306,7 +391,7 @@ int ParseHead(std::string_view text, Head& head)
   return 0;
 }
 
-std::string ResponseText(const HttpResponse& response, bool keepAlive)
+std::string ResponseHead(const HttpResponse& response, bool keepAlive)
 {
   std::string text = "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonOf(response.status) + "\r\n";
   text += "Server: orawsv-emulator\r\n";
@@ -315,7 +400,12 @@ std::string ResponseText(const HttpResponse& response, bool keepAlive)
   for (const auto& [name, value] : response.headers) text += name + ": " + value + "\r\n";
   text += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
   text += "\r\n";
-  return text + response.body;
+  return text;
+}
+
+std::string ResponseText(const HttpResponse& response, bool keepAlive)
+{
+  return ResponseHead(response, keepAlive) + response.body;
 }
 
 HttpResponse Plain(int status, std::string text)
@@ -336,10 +426,18 @@ const std::string* HttpRequest::Header(std::string_view lowerName) const
 }
 
 struct HttpServer::Impl {
-  struct Worker {
+  // Waiting for a complete head; kept and quiet between two requests; reading, running or answering a request.
+  enum class Phase { Head, Idle, Busy };
+
+  struct Connection {
     std::thread thread;
     std::atomic<bool> done{false};
-    int fd = -1;  // guarded by the workers' mutex
+    // Guarded by the connections' mutex. The worker owns the descriptor; this copy only wakes it.
+    int fd = -1;
+    std::string peer;
+    Phase phase = Phase::Head;
+    Clock::time_point since;
+    bool evicted = false;  // made to give way: its request, if one comes in now, is not run
   };
 
   std::string host;
@@ -349,15 +447,16 @@ struct HttpServer::Impl {
   LogSink log;
   std::unique_ptr<SSL_CTX, SslContextFree> tls;
 
-  int listenFd = -1;
-  int wakeRead = -1;
-  int wakeWrite = -1;
+  FileDescriptor listenFd;
+  FileDescriptor wakeRead;
+  FileDescriptor wakeWrite;
   std::uint16_t boundPort = 0;
   std::thread acceptThread;
   std::atomic<bool> stopping{false};
   bool running = false;
-  std::mutex workersMutex;
-  std::list<std::unique_ptr<Worker>> workers;
+  std::unique_ptr<Gate> requests;
+  std::mutex connectionsMutex;
+  std::list<std::unique_ptr<Connection>> connections;
 
   void Log(const std::string& peer, const std::string& method, const std::string& path, int status,
            Clock::time_point started, const std::string& note)
@@ -373,7 +472,7 @@ struct HttpServer::Impl {
   void AcceptLoop()
   {
     while (!stopping) {
-      pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+      pollfd fds[2] = {{listenFd.Get(), POLLIN, 0}, {wakeRead.Get(), POLLIN, 0}};
       if (poll(fds, 2, -1) < 0) {
         if (errno == EINTR) continue;
         break;
@@ -382,72 +481,127 @@ struct HttpServer::Impl {
       if ((fds[0].revents & POLLIN) == 0) continue;
       sockaddr_storage address{};
       socklen_t length = sizeof address;
-      const int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-      if (fd < 0) {
+      FileDescriptor fd(accept4(listenFd.Get(), reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+      if (!fd) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
       }
       const int one = 1;
-      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      StartWorker(fd, PeerName(address));
+      setsockopt(fd.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      StartWorker(std::move(fd), PeerName(address));
     }
   }
 
-  void StartWorker(int fd, std::string peer)
+  // Makes a connection give way: its worker wakes, finds the socket shut and ends.
+  static void Evict(Connection& c)
   {
-    std::lock_guard lock(workersMutex);
-    for (auto it = workers.begin(); it != workers.end();) {
+    if (c.fd >= 0) shutdown(c.fd, SHUT_RDWR);
+    c.evicted = true;
+  }
+
+  // Finds room for a connection from this address; false when every place serves a request.
+  bool MakeRoom(const std::string& peer)
+  {
+    Connection* oldestHeadOfPeer = nullptr;
+    Connection* oldestIdle = nullptr;
+    Connection* oldestHead = nullptr;
+    int headsOfPeer = 0;
+    int open = 0;
+    auto older = [](Connection* a, Connection& b) { return a == nullptr || b.since < a->since; };
+    // A client that has only just connected is sending its head now; only the slow ones give way.
+    const auto slowSince = Clock::now() - limits.headGrace;
+    for (auto& c : connections) {
+      if (c->evicted || c->done) continue;
+      ++open;
+      if (c->phase == Phase::Idle && older(oldestIdle, *c)) oldestIdle = c.get();
+      if (c->phase != Phase::Head || c->since > slowSince) continue;
+      if (older(oldestHead, *c)) oldestHead = c.get();
+      if (c->peer != peer) continue;
+      ++headsOfPeer;
+      if (older(oldestHeadOfPeer, *c)) oldestHeadOfPeer = c.get();
+    }
+    if (headsOfPeer >= limits.maxHeadlessPerAddress && oldestHeadOfPeer != nullptr) {
+      if (oldestHeadOfPeer == oldestHead) oldestHead = nullptr;
+      Evict(*oldestHeadOfPeer);
+      --open;
+    }
+    if (open < limits.maxConnections) return true;
+    if (Connection* victim = oldestIdle != nullptr ? oldestIdle : oldestHead) {
+      Evict(*victim);
+      return true;
+    }
+    return false;
+  }
+
+  void StartWorker(FileDescriptor fd, std::string peer)
+  {
+    std::lock_guard lock(connectionsMutex);
+    for (auto it = connections.begin(); it != connections.end();) {
       if ((*it)->done) {
         (*it)->thread.join();
-        it = workers.erase(it);
+        it = connections.erase(it);
       } else {
         ++it;
       }
     }
-    if (static_cast<int>(workers.size()) >= limits.maxConnections) {
+    if (!MakeRoom(peer)) {
       const std::string busy = ResponseText(Plain(503, "too many connections"), false);
-      [[maybe_unused]] const ssize_t sent = send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      close(fd);
+      [[maybe_unused]] const ssize_t sent = send(fd.Get(), busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       Log(peer, "", "", 503, Clock::now(), "too many connections");
       return;
     }
-    auto worker = std::make_unique<Worker>();
-    Worker* w = worker.get();
-    w->fd = fd;
-    workers.push_back(std::move(worker));
-    w->thread = std::thread([this, w, fd, peer = std::move(peer)] {
+    auto connection = std::make_unique<Connection>();
+    Connection* c = connection.get();
+    c->fd = fd.Get();
+    c->peer = peer;
+    c->since = Clock::now();
+    connections.push_back(std::move(connection));
+    c->thread = std::thread([this, c, fd = std::move(fd), peer = std::move(peer)]() mutable {
       try {
-        Serve(fd, peer);
+        Serve(*c, fd.Get(), peer);
       } catch (const std::exception& e) {
         Log(peer, "", "", 500, Clock::now(), std::string("connection failed: ") + e.what());
       }
       {
-        std::lock_guard lock(workersMutex);
-        w->fd = -1;
+        std::lock_guard lock(connectionsMutex);
+        c->fd = -1;
       }
-      close(fd);
-      w->done = true;
+      fd.Reset();
+      c->done = true;
     });
   }
 
-  void Serve(int fd, const std::string& peer)
+  // Moves the connection on; false when it was made to give way meanwhile.
+  bool Enter(Connection& c, Phase phase)
+  {
+    std::lock_guard lock(connectionsMutex);
+    if (c.evicted) return false;
+    c.phase = phase;
+    c.since = Clock::now();
+    return true;
+  }
+
+  void Serve(Connection& self, int fd, const std::string& peer)
   {
     Channel channel(fd, tls.get());
-    if (!channel.Handshake(Clock::now() + limits.requestTimeout)) return;
+    auto headDeadline = Clock::now() + limits.headTimeout;
+    if (!channel.Handshake(headDeadline)) return;
     std::string buffer;
-    bool first = true;
-    for (;;) {
+    for (bool first = true;; first = false) {
       // Between requests a kept connection may stay quiet for a while; then it ends without an answer.
-      const auto idleDeadline = Clock::now() + (first ? limits.requestTimeout : limits.idleTimeout);
+      const auto quietDeadline = first ? headDeadline : Clock::now() + limits.idleTimeout;
       while (buffer.empty() || buffer.find_first_not_of("\r\n") == std::string::npos) {
         buffer.clear();
-        if (stopping || channel.Read(buffer, idleDeadline) != Io::Ok) return;
+        if (stopping || channel.Read(buffer, quietDeadline) != Io::Ok) return;
       }
       buffer.erase(0, buffer.find_first_not_of("\r\n"));
+      if (!first) {
+        if (!Enter(self, Phase::Head)) return;
+        headDeadline = Clock::now() + limits.headTimeout;
+      }
 
       const auto started = Clock::now();
-      const auto deadline = started + limits.requestTimeout;
       Head head;
       auto refuse = [&](int status, std::string text) {
         channel.Write(ResponseText(Plain(status, std::move(text)), false), Clock::now() + limits.writeTimeout);
@@ -463,10 +617,12 @@ struct HttpServer::Impl {
         headEnd = std::min(crlf, lf);
         separator = headEnd == crlf ? 4 : 2;
         if (headEnd != std::string::npos || buffer.size() > limits.maxHeaderBytes) break;
-        const Io io = channel.Read(buffer, deadline);
+        const Io io = channel.Read(buffer, headDeadline);
         if (io == Io::TimedOut) return refuse(408, "the request did not arrive in time");
         if (io == Io::Closed) return;
       }
+      // A connection that gave way while its head came in is not served: the client may send it again.
+      if (!Enter(self, Phase::Busy)) return;
       if (headEnd == std::string::npos || headEnd > limits.maxHeaderBytes)
         return refuse(431, "the request head is too large");
 
@@ -477,6 +633,7 @@ struct HttpServer::Impl {
       if (!head.hasLength && head.method == "POST") return refuse(411, "a Content-Length is required");
       if (head.length > limits.maxBodyBytes)
         return refuse(413, "the request body is larger than " + std::to_string(limits.maxBodyBytes) + " bytes");
+      const auto deadline = Clock::now() + limits.requestTimeout;
       if (head.expectContinue && buffer.size() < head.length && head.http11 &&
           !channel.Write("HTTP/1.1 100 Continue\r\n\r\n", Clock::now() + limits.writeTimeout))
         return;
@@ -495,18 +652,32 @@ struct HttpServer::Impl {
       buffer.erase(0, head.length);
 
       HttpResponse response;
-      try {
-        response = handler(request);
-      } catch (const std::exception& e) {
-        response = Plain(500, "internal error");
-        response.logNote = std::string("internal error: ") + e.what();
+      if (!requests->Enter(deadline, stopping)) {
+        if (stopping) return;
+        return refuse(503, "the server is busy; try again");
       }
+      {
+        GatePass pass(*requests);
+        try {
+          response = handler(request);
+        } catch (const std::exception& e) {
+          response = Plain(500, "internal error");
+          response.logNote = std::string("internal error: ") + e.what();
+        }
+      }
+      request.body.clear();
       const bool keepAlive = head.keepAlive && !stopping;
-      const bool written = channel.Write(ResponseText(response, keepAlive), Clock::now() + limits.writeTimeout);
+      const auto writeDeadline = Clock::now() + limits.writeTimeout;
+      // A large body goes out as it is, not copied behind its head.
+      const bool written = response.body.size() < (64u << 10)
+                               ? channel.Write(ResponseText(response, keepAlive), writeDeadline)
+                               : channel.Write(ResponseHead(response, keepAlive), writeDeadline) &&
+                                     channel.Write(response.body, writeDeadline);
       Log(peer, request.method, request.path, response.status, started, response.logNote);
+      response = HttpResponse();
       if (!written) return;
       if (!keepAlive) return channel.Close();
-      first = false;
+      if (!Enter(self, Phase::Idle)) return;
     }
   }
 };
@@ -556,32 +727,37 @@ void HttpServer::Start()
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
   std::string error = "no address";
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
+    FileDescriptor fd(socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+    if (!fd) continue;
     const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 128) == 0) {
-      impl_->listenFd = fd;
+    setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(fd.Get(), a->ai_addr, a->ai_addrlen) == 0 && listen(fd.Get(), 512) == 0) {
+      impl_->listenFd = std::move(fd);
       break;
     }
     error = std::strerror(errno);
-    close(fd);
   }
-  if (impl_->listenFd < 0) throw std::runtime_error("cannot listen on " + impl_->host + ":" + service + ": " + error);
+  if (!impl_->listenFd) throw std::runtime_error("cannot listen on " + impl_->host + ":" + service + ": " + error);
 
   sockaddr_storage bound{};
   socklen_t length = sizeof bound;
-  getsockname(impl_->listenFd, reinterpret_cast<sockaddr*>(&bound), &length);
+  getsockname(impl_->listenFd.Get(), reinterpret_cast<sockaddr*>(&bound), &length);
   impl_->boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(bound).sin6_port
                                                        : reinterpret_cast<sockaddr_in&>(bound).sin_port);
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
-    close(impl_->listenFd);
-    impl_->listenFd = -1;
+    impl_->listenFd.Reset();
     throw std::runtime_error("cannot create a pipe");
   }
-  impl_->wakeRead = pipeFds[0];
-  impl_->wakeWrite = pipeFds[1];
+  impl_->wakeRead = FileDescriptor(pipeFds[0]);
+  impl_->wakeWrite = FileDescriptor(pipeFds[1]);
+  impl_->requests = std::make_unique<Gate>(std::max(1, impl_->limits.maxRequests));
+  // Each connection holds a descriptor, and each running request a database file or three besides.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const long long room = static_cast<long long>(files.rlim_cur) - 3LL * (impl_->limits.maxRequests + 16) - 64;
+    impl_->limits.maxConnections = static_cast<int>(std::clamp<long long>(room, 1, impl_->limits.maxConnections));
+  }
   impl_->stopping = false;
   impl_->running = true;
   impl_->acceptThread = std::thread([this] { impl_->AcceptLoop(); });
@@ -593,20 +769,20 @@ void HttpServer::Stop()
 {
   if (!impl_ || !impl_->running) return;
   impl_->stopping = true;
-  [[maybe_unused]] const ssize_t woken = write(impl_->wakeWrite, "x", 1);
+  [[maybe_unused]] const ssize_t woken = write(impl_->wakeWrite.Get(), "x", 1);
   impl_->acceptThread.join();
-  close(impl_->listenFd);
-  close(impl_->wakeRead);
-  close(impl_->wakeWrite);
-  impl_->listenFd = impl_->wakeRead = impl_->wakeWrite = -1;
-  std::list<std::unique_ptr<Impl::Worker>> workers;
+  impl_->listenFd.Reset();
+  impl_->wakeRead.Reset();
+  impl_->wakeWrite.Reset();
+  std::list<std::unique_ptr<Impl::Connection>> connections;
   {
-    std::lock_guard lock(impl_->workersMutex);
-    for (auto& w : impl_->workers)
-      if (w->fd >= 0) shutdown(w->fd, SHUT_RDWR);  // wakes a worker that waits for its client
-    workers.swap(impl_->workers);
+    std::lock_guard lock(impl_->connectionsMutex);
+    for (auto& c : impl_->connections)
+      if (c->fd >= 0) shutdown(c->fd, SHUT_RDWR);  // wakes a worker that waits for its client
+    connections.swap(impl_->connections);
   }
-  for (auto& w : workers) w->thread.join();
+  impl_->requests->WakeAll();
+  for (auto& c : connections) c->thread.join();
   impl_->running = false;
 }
 

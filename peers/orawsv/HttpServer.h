@@ -10,7 +10,8 @@
 #include <vector>
 
 // A small HTTP/1.1 server over sockets, with TLS when it is given a certificate: one thread per connection,
-// bounded sizes and times, so that no client can make it hang or grow without end.
+// bounded sizes, times and counts, so that no client can make it hang or grow without end, and clients that
+// send nothing useful cannot keep the others out.
 namespace orawsv {
 
 struct HttpRequest {
@@ -29,15 +30,22 @@ struct HttpResponse {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string logNote;  // what the request was, for the log line
+  std::shared_ptr<const void> hold;  // what the body's memory is counted under, let go once it is written
 };
 
 struct HttpLimits {
   std::size_t maxHeaderBytes = 16 * 1024;
   std::size_t maxBodyBytes = 1024 * 1024;                  // larger bodies are answered with 413
-  std::chrono::milliseconds requestTimeout{30000};        // to read one request, TLS handshake included (408)
+  std::chrono::milliseconds headTimeout{5000};            // to read a request's head, TLS handshake included (408)
+  std::chrono::milliseconds requestTimeout{30000};        // to read its body, and to wait for a place to run it
   std::chrono::milliseconds idleTimeout{15000};           // between two requests of a kept connection
   std::chrono::milliseconds writeTimeout{30000};
-  int maxConnections = 64;                                // more at once are answered with 503
+  // Connections open at once. A new one takes the place of the longest idle kept connection, else of the
+  // longest one still sending its head; only when every one is serving a request is it answered with 503.
+  int maxConnections = 1024;
+  int maxHeadlessPerAddress = 128;  // of one address slow to send a head; the longest waiting gives way
+  std::chrono::milliseconds headGrace{1000};  // a head is slow once it takes longer; only slow ones give way
+  int maxRequests = 64;             // run at once; the others wait for a place (503 after requestTimeout)
 };
 
 class HttpServer {

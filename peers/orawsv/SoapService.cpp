@@ -41,6 +41,13 @@ struct ParserFree {
 struct XmlFree {
   void operator()(xmlChar* text) const { xmlFree(text); }
 };
+// A string that libxml2 made, freed by libxml2.
+using XmlText = std::unique_ptr<xmlChar, XmlFree>;
+
+std::string TextOf(const XmlText& text, const char* otherwise)
+{
+  return text ? reinterpret_cast<const char*>(text.get()) : otherwise;
+}
 
 Service ServiceOf(const std::string& path)
 {
@@ -73,8 +80,7 @@ std::string NamespaceOf(const xmlNode* node)
 
 std::string ContentOf(const xmlNode* node)
 {
-  std::unique_ptr<xmlChar, XmlFree> text(xmlNodeGetContent(node));
-  return text ? reinterpret_cast<const char*>(text.get()) : "";
+  return TextOf(XmlText(xmlNodeGetContent(node)), "");
 }
 
 std::vector<xmlNode*> ChildElements(const xmlNode* node)
@@ -181,26 +187,42 @@ bool IsBlobParameter(const std::string& name)
 
 std::string Text(std::string_view value) { return XmlEscape(SanitizeUtf8(value)); }
 
-std::string InEnvelope(const std::string& ns, const std::string& inner)
+std::string EnvelopeStart(const std::string& ns)
 {
-  return "<?xml version=\"1.0\" ?><soap:Envelope xmlns:soap=\"" + ns + "\"><soap:Body>" + inner +
-         "</soap:Body></soap:Envelope>";
+  return "<?xml version=\"1.0\" ?><soap:Envelope xmlns:soap=\"" + ns + "\"><soap:Body>";
 }
 
-std::string QueryAnswer(const QueryResult& result)
+const char* const kEnvelopeEnd = "</soap:Body></soap:Envelope>";
+
+std::string InEnvelope(const std::string& ns, const std::string& inner) { return EnvelopeStart(ns) + inner + kEnvelopeEnd; }
+
+// The whole answer, written once into one text; each row is let go as soon as it is written.
+std::string QueryAnswer(const std::string& ns, QueryResult& result)
 {
   std::vector<std::string> names;
   for (const std::string& column : result.columns) names.push_back(XmlNameOfColumn(column));
-  std::string out = std::string("<queryOut xmlns=\"") + kQueryNamespace + "\"><ROWSET>";
+  std::size_t size = 256;
   for (const auto& row : result.rows) {
+    size += 11;
+    for (std::size_t i = 0; i < row.size(); ++i)
+      if (row[i]) size += row[i]->size() + 2 * names[i].size() + 5;
+  }
+  std::string out;
+  out.reserve(size + size / 16);
+  out += EnvelopeStart(ns);
+  out += std::string("<queryOut xmlns=\"") + kQueryNamespace + "\"><ROWSET>";
+  for (auto& row : result.rows) {
     out += "<ROW>";
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (!row[i]) continue;  // the server leaves a null column out
       out += "<" + names[i] + ">" + Text(*row[i]) + "</" + names[i] + ">";
     }
     out += "</ROW>";
+    decltype(result.rows)::value_type().swap(row);
   }
-  return out + "</ROWSET></queryOut>";
+  result.rows.clear();
+  out += "</ROWSET></queryOut>";
+  return out + kEnvelopeEnd;
 }
 
 std::string ReturnAnswer(const char* element, const char* ns, const std::optional<std::string>& value)
@@ -240,19 +262,36 @@ bool IsXmlContentType(const std::string* header)
   return EqualsNoCase(type, "text/xml") || EqualsNoCase(type, "application/soap+xml");
 }
 
-// "Basic" credentials: the account's name when they are right. The clear text is wiped after the check.
-std::optional<std::string> Authenticate(const HttpRequest& request, Authenticator& authenticator)
+// "Basic" credentials, checked. The clear text is wiped after the check.
+Authenticator::Outcome Authenticate(const HttpRequest& request, Authenticator& authenticator)
 {
   const std::string* header = request.Header("authorization");
-  if (header == nullptr || !StartsWithNoCase(*header, "Basic ")) return std::nullopt;
+  if (header == nullptr || !StartsWithNoCase(*header, "Basic ")) return {};
   std::string credentials;
-  if (!Base64Decode(std::string_view(*header).substr(6), credentials)) return std::nullopt;
-  std::optional<std::string> account;
+  if (!Base64Decode(std::string_view(*header).substr(6), credentials)) return {};
+  Authenticator::Outcome outcome;
   const std::size_t colon = credentials.find(':');
-  if (colon != std::string::npos)
-    account = authenticator.Check(std::string_view(credentials).substr(0, colon), std::string_view(credentials).substr(colon + 1));
+  try {
+    if (colon != std::string::npos)
+      outcome = authenticator.Check(std::string_view(credentials).substr(0, colon),
+                                    std::string_view(credentials).substr(colon + 1), request.peer);
+  } catch (...) {
+    OPENSSL_cleanse(credentials.data(), credentials.size());
+    throw;
+  }
   OPENSSL_cleanse(credentials.data(), credentials.size());
-  return account;
+  return outcome;
+}
+
+// The server's own words for a refused login, with the challenge that asks for credentials again.
+HttpResponse LoginRefused(const Authenticator::Outcome& outcome)
+{
+  const bool locked = outcome.verdict == Authenticator::Verdict::Locked;
+  HttpResponse response = PlainAnswer(401, locked ? "ORA-28000: the account is locked" : "ORA-01017: invalid username/password; logon denied",
+                                      locked ? "login refused: locked for " + std::to_string(outcome.wait.count()) + " s" : "login refused");
+  response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"XDB\"");
+  if (locked) response.headers.emplace_back("Retry-After", std::to_string(outcome.wait.count()));
+  return response;
 }
 
 std::once_flag xmlInitialised;
@@ -281,13 +320,9 @@ SoapService::SoapService(Database& database, Authenticator& authenticator, std::
 HttpResponse SoapService::Handle(const HttpRequest& request)
 {
   const Service service = ServiceOf(request.path);
-  const std::optional<std::string> account = Authenticate(request, authenticator_);
-  if (!account) {
-    HttpResponse response = PlainAnswer(401, "authentication required", "login refused");
-    response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"XDB\"");
-    return response;
-  }
-  const std::string note = std::string(NameOf(service)) + " user=" + *account;
+  const Authenticator::Outcome login = Authenticate(request, authenticator_);
+  if (login.verdict != Authenticator::Verdict::Accepted) return LoginRefused(login);
+  const std::string note = std::string(NameOf(service)) + " user=" + login.account;
   if (service == Service::None) return PlainAnswer(404, "no such service: " + request.path, note);
   if (request.method != "POST") {
     HttpResponse response = PlainAnswer(405, "the services answer POST requests", note);
@@ -299,6 +334,8 @@ HttpResponse SoapService::Handle(const HttpRequest& request)
 
   Envelope envelope;
   std::string answer;
+  std::string body;  // a query's answer comes already in its envelope
+  std::shared_ptr<const void> answerMemory;
   int status = 200;
   std::string outcome;
   try {
@@ -312,16 +349,16 @@ HttpResponse SoapService::Handle(const HttpRequest& request)
           const std::string name = LocalName(child);
           if (name == "query_text" && text == nullptr) {
             text = child;
-            xmlChar* type = xmlGetProp(child, reinterpret_cast<const xmlChar*>("type"));
-            const std::string typeText = type ? reinterpret_cast<const char*>(type) : "SQL";
-            xmlFree(type);
+            const std::string typeText = TextOf(XmlText(xmlGetProp(child, reinterpret_cast<const xmlChar*>("type"))), "SQL");
             if (!EqualsNoCase(typeText, "SQL")) throw OraError("ORA-03001", "unimplemented feature");
           } else if (name != "pretty_print") {
             throw Unexpected(child, "/Envelope/Body/query");
           }
         }
         if (text == nullptr) throw OraError("ORA-19202", "Error occurred in XML processing: query_text is missing");
-        answer = QueryAnswer(database_.Query(Trim(ContentOf(text)), *account));
+        QueryResult result = database_.Query(Trim(ContentOf(text)), login.account);
+        answerMemory = result.memory;
+        body = QueryAnswer(envelope.ns, result);
         break;
       }
       case Service::ExecuteImmediate: {
@@ -339,7 +376,7 @@ HttpResponse SoapService::Handle(const HttpRequest& request)
         const bool withReturning = !returning.empty() && returning.find_first_not_of('0') != std::string::npos;
         try {
           answer = ReturnAnswer("EXECUTE_IMMEDIATEOutput", kExecuteNamespace,
-                                database_.ExecuteImmediate(statement, withReturning, *account));
+                                database_.ExecuteImmediate(statement, withReturning, login.account));
         } catch (OraError& e) {
           if (StartsWithNoCase(Trim(statement), "BEGIN")) e.AddStackLine("at line 1");
           e.AddStackLine("at \"KVADU.EXECUTE_IMMEDIATE\", line 8");
@@ -387,8 +424,9 @@ HttpResponse SoapService::Handle(const HttpRequest& request)
 
   HttpResponse response;
   response.status = status;
-  response.body = InEnvelope(envelope.ns, answer);
+  response.body = body.empty() ? InEnvelope(envelope.ns, answer) : std::move(body);
   if (charset_ != "UTF-8") response.body = ConvertEncoding(response.body, "UTF-8", (charset_ + "//TRANSLIT").c_str());
+  response.hold = std::move(answerMemory);
   response.contentType = "text/xml; charset=" + charset_;
   response.logNote = note + outcome;
   return response;

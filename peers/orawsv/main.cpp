@@ -9,6 +9,7 @@
 #include <string>
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -164,6 +165,12 @@ int main(int argc, char** argv)
   sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // Every connection holds a descriptor: take all the system allows, not the first thousand.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   options.log = LogLine;
   try {
     orawsv::Emulator emulator(options);

@@ -114,6 +114,7 @@ class HttpTest : public EmulatorTest {
  protected:
   void Configure(EmulatorOptions& options) override
   {
+    options.limits.headTimeout = 400ms;
     options.limits.requestTimeout = 400ms;
     options.limits.idleTimeout = 400ms;
   }
@@ -322,27 +323,91 @@ TEST_F(HttpTest, StopEndsWaitingConnections)
   EXPECT_TRUE(idle.ClosedByServer());
 }
 
-class BusyServerTest : public EmulatorTest {
-  void Configure(EmulatorOptions& options) override { options.limits.maxConnections = 3; }
+TEST_F(HttpTest, ControlCharactersInTheHeadAreRefused)
+{
+  const std::string body = QueryRequest("SELECT dummy FROM dual");
+  const struct {
+    std::string extraHeader;
+    int status;
+  } cases[] = {
+      {std::string("X-Note: a\rb\r\n"), 400},
+      {std::string("X-Note: a\0b\r\n", 14), 400},
+      {std::string("X-Note: a\x01" "b\r\n"), 400},
+      {std::string("X-Note: a\x7f" "b\r\n"), 400},
+      {std::string("X-Note\r: ab\r\n"), 400},
+      {std::string("X-Note: a\tb\r\n"), 200},
+      {std::string("X-Note: \xd0\xb0\r\n"), 200},
+  };
+  for (const auto& c : cases) {
+    RawClient client(Port());
+    client.Send(PostHead("/orawsv", body.size(), c.extraHeader) + body);
+    EXPECT_EQ(StatusOf(client.Response()), c.status) << c.extraHeader;
+  }
+  RawClient requestLine(Port());
+  requestLine.Send("POST /orawsv\r HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+  EXPECT_EQ(StatusOf(requestLine.Response()), 400);
+}
+
+// The server's own limits, not the short times of the tests above.
+class KeptClientsTest : public EmulatorTest {};
+
+TEST_F(KeptClientsTest, ManyKeptClientsAreAllServed)
+{
+  constexpr int kClients = 200;
+  constexpr int kEach = 3;
+  std::atomic<int> served{0};
+  std::vector<std::thread> threads;
+  const std::string body = QueryRequest("SELECT dummy FROM dual");
+  for (int t = 0; t < kClients; ++t) {
+    threads.emplace_back([&] {
+      RawClient client(emulator_->Port());
+      for (int i = 0; i < kEach; ++i) {
+        client.Send(PostHead("/orawsv", body.size()) + body);
+        if (StatusOf(client.Response()) == 200) ++served;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(served.load(), kClients * kEach);
+}
+
+// Room for few connections, and a head may take long: the clients that hold places without sending
+// anything useful must give way to those who do.
+class CrowdedServerTest : public EmulatorTest {
+  void Configure(EmulatorOptions& options) override
+  {
+    options.limits.maxConnections = 6;
+    options.limits.maxHeadlessPerAddress = 3;
+    options.limits.headTimeout = std::chrono::seconds(30);
+    options.limits.headGrace = std::chrono::milliseconds(100);
+  }
 };
 
-TEST_F(BusyServerTest, ConnectionsOverTheLimitAreAnswered503)
+TEST_F(CrowdedServerTest, ClientsThatSendNoHeadGiveWay)
 {
-  std::vector<std::unique_ptr<RawClient>> held;
-  for (int i = 0; i < 3; ++i) {
-    held.push_back(std::make_unique<RawClient>(emulator_->Port()));
-    held.back()->Send("POST /orawsv HTTP/1.1\r\n");  // the server waits for the rest
+  std::vector<std::unique_ptr<RawClient>> trickling;
+  for (int i = 0; i < 6; ++i) {
+    trickling.push_back(std::make_unique<RawClient>(emulator_->Port()));
+    trickling.back()->Send("POST /orawsv HTTP/1.1\r\nHo");
   }
-  RawClient extra(emulator_->Port());
-  EXPECT_EQ(StatusOf(extra.Response()), 503);
-  held.clear();
-  // The freed places are taken again once their threads have ended.
-  Reply reply;
-  for (int attempt = 0; attempt < 100 && reply.status != 200; ++attempt) {
-    reply = Query("SELECT 1 FROM dual");
-    if (reply.status != 200) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(300ms);  // longer than a head may take without being slow
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Query("SELECT 1 FROM dual").status, 200) << i;
+  EXPECT_TRUE(trickling.front()->ClosedByServer(5s)) << "the longest waiting head gave way";
+}
+
+TEST_F(CrowdedServerTest, IdleKeptConnectionsGiveWay)
+{
+  const std::string body = QueryRequest("SELECT dummy FROM dual");
+  std::vector<std::unique_ptr<RawClient>> kept;
+  for (int i = 0; i < 6; ++i) {
+    kept.push_back(std::make_unique<RawClient>(emulator_->Port()));
+    kept.back()->Send(PostHead("/orawsv", body.size()) + body);
+    EXPECT_EQ(StatusOf(kept.back()->Response()), 200);
   }
-  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(Query("SELECT 1 FROM dual").status, 200);
+  EXPECT_TRUE(kept.front()->ClosedByServer(5s)) << "the longest idle connection gave way";
+  kept.back()->Send(PostHead("/orawsv", body.size()) + body);
+  EXPECT_EQ(StatusOf(kept.back()->Response()), 200) << "the newest kept connection still serves";
 }
 
 }  // namespace

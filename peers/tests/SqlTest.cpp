@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <sqlite3.h>
+
 #include "Database.h"
 #include "EmulatorFixture.h"
 #include "OraError.h"
@@ -264,7 +266,10 @@ TEST_F(SqlTest, RunawayQueriesAreStopped)
   } cases[] = {
       {"WITH c(x) AS (SELECT 1 FROM dual UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c", "ORA-01013"},
       {"WITH c(x) AS (SELECT 1 FROM dual UNION ALL SELECT x + 1 FROM c) SELECT x FROM c", "ORA-04030"},
-      {"SELECT zeroblob(100000000) FROM dual", "ORA-01489"},
+      {"SELECT zeroblob(100000000) FROM dual", "ORA-00904"},
+      {"WITH c(s, n) AS (SELECT 'x', 1 FROM dual UNION ALL SELECT s || s, n + 1 FROM c WHERE n < 40) "
+       "SELECT length(s) FROM c",
+       "ORA-01489"},
   };
   for (const auto& c : cases) {
     std::string result = "no error";
@@ -299,6 +304,126 @@ TEST_F(SqlTest, ForeignFilesAreNotTakenOver)
   settings.path = path;
   EXPECT_THROW(Database{settings}, std::runtime_error);
   EXPECT_EQ(ReadFile(path), "this is no database at all, but a text file of somebody else");
+}
+
+TEST_F(SqlTest, FunctionsOutsideTheServersAreRefused)
+{
+  const struct {
+    std::string sql;
+    Strings expected;
+  } cases[] = {
+      {"SELECT printf('%.*c', 2000000000, 'x') FROM dual", {"ORA-00904"}},
+      {"SELECT fts3_tokenizer('simple') FROM dual", {"ORA-00904"}},
+      {"SELECT load_extension('libc.so.6') FROM dual", {"ORA-00904"}},
+      {"SELECT hex(randomblob(8)) FROM dual", {"ORA-00904"}},
+      {"SELECT sqlite_version() FROM dual", {"ORA-00904"}},
+      {"SELECT char(65) || quote('b') FROM dual WHERE instr('abc', 'b') = 2", {"A'b'"}},
+      {"SELECT upper(substr(trim('  ivan '), 1, 3)) FROM dual", {"IVA"}},
+      {"SELECT max(length(field_name)) - min(length(field_name)) + count(*) * 0 FROM kvadu.dictionary", {"49"}},
+      {"SELECT coalesce(NULL, nullif('a', 'b')) FROM dual WHERE 'abc' LIKE 'a%'", {"a"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Values(c.sql), c.expected) << c.sql;
+  EXPECT_EQ(Run("UPDATE ANKETA_VIEW SET LASTNAME = printf('%s', 'x') WHERE ANKETA_ID = 1001"), "ORA-00904");
+  EXPECT_EQ(LastName(1001), "Иванов");
+}
+
+TEST_F(SqlTest, AnswersShareOneBudget)
+{
+  DatabaseSettings settings;
+  settings.path = dir_.File("budget.db");
+  settings.maxAnswerBytes = 1 << 20;
+  settings.answerBudgetBytes = 3 << 20;
+  Database small(settings);
+  // About 460 kB of answer, and its rows besides while they wait to be written.
+  const std::string rows = "WITH c(x) AS (SELECT 1 FROM dual UNION ALL SELECT x + 1 FROM c WHERE x < 20000) SELECT x FROM c";
+  auto first = std::make_optional(small.Query(rows, "operator"));
+  EXPECT_EQ(first->rows.size(), 20000u);
+  std::string second = "no error";
+  try {
+    small.Query(rows, "operator");
+  } catch (const OraError& e) {
+    second = e.Number();
+  }
+  EXPECT_EQ(second, "ORA-04030") << "the first answer still holds its share";
+  first.reset();
+  EXPECT_EQ(small.Query(rows, "operator").rows.size(), 20000u) << "the share came back with the answer";
+
+  settings.path = dir_.File("tiny.db");
+  settings.answerBudgetBytes = 64 << 10;
+  Database tiny(settings);
+  EXPECT_EQ(tiny.Query(rows, "operator").rows.size(), 20000u) << "the oldest answer under way may always grow to the cap";
+}
+
+// Another program's writer that takes the database's write lock right after the block's COMMIT.
+class LockTaker {
+ public:
+  explicit LockTaker(const std::string& path)
+  {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    db_.reset(raw);
+  }
+  void Take() { taken_ = sqlite3_exec(db_.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK; }
+  void Release()
+  {
+    if (taken_) sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    taken_ = false;
+  }
+  bool Taken() const { return taken_; }
+
+ private:
+  struct Close {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  };
+  std::unique_ptr<sqlite3, Close> db_;
+  bool taken_ = false;
+};
+
+TEST_F(SqlTest, CommittedBlockIsNeverAnsweredAsAFailure)
+{
+  const struct {
+    std::string block;
+    bool withReturning;
+    std::string expected;
+    std::string lastName1001;
+  } cases[] = {
+      {"BEGIN INSERT INTO ANKETA_VIEW (LASTNAME) VALUES ('Сохранён') RETURNING ANKETA_ID INTO :1; COMMIT; END;", true,
+       "1005", "Иванов"},
+      {"BEGIN UPDATE ANKETA_VIEW SET LASTNAME = 'Первый' WHERE ANKETA_ID = 1001; COMMIT; END;", false, "1", "Первый"},
+      // What comes after a COMMIT needs the lock again; that it cannot have is a true failure of that part.
+      {"BEGIN UPDATE ANKETA_VIEW SET LASTNAME = 'Второй' WHERE ANKETA_ID = 1001; COMMIT; "
+       "UPDATE ANKETA_VIEW SET LASTNAME = 'Третий' WHERE ANKETA_ID = 1002; END;",
+       false, "ORA-00054", "Второй"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    {
+      DatabaseSettings fill;
+      fill.path = dir.File("kvadu.db");
+      Database(fill).FillDemoData();
+    }
+    LockTaker other(dir.File("kvadu.db"));
+    DatabaseSettings settings;
+    settings.path = dir.File("kvadu.db");
+    settings.busyTimeout = std::chrono::milliseconds(200);
+    settings.afterBlockCommit = [&] { other.Take(); };
+    Database db(settings);
+    std::string result;
+    try {
+      result = db.ExecuteImmediate(c.block, c.withReturning, "operator").value_or("-");
+    } catch (const OraError& e) {
+      result = e.Number();
+    }
+    EXPECT_TRUE(other.Taken()) << c.block;
+    other.Release();
+    EXPECT_EQ(result, c.expected) << c.block;
+    const auto row = db.Query("SELECT lastname FROM kvadu.anketa_view WHERE anketa_id = 1001", "operator").rows;
+    EXPECT_EQ(row.at(0).at(0).value_or("-"), c.lastName1001) << c.block;
+    if (c.withReturning) {
+      const auto saved = db.Query("SELECT count(*) FROM kvadu.anketa_view WHERE lastname = 'Сохранён'", "operator").rows;
+      EXPECT_EQ(saved.at(0).at(0).value_or("-"), "1") << c.block;
+    }
+  }
 }
 
 }  // namespace
