@@ -180,9 +180,10 @@ TfrEditFormDesigner::~TfrEditFormDesigner()
     FreeFieldSnapshot();
     Designer.reset();
     CurrentNode = nullptr;
-    // The controls go now, while the frame still is one.
-    while (ComponentCount() > 0)
-        delete Components(ComponentCount() - 1);
+    // The controls go now, while the frame still is one; none is found by name meanwhile.
+    names_.clear();
+    named_.clear();
+    DestroyComponents();
 }
 
 std::string TfrEditFormDesigner::NameKey(const std::string& name)
