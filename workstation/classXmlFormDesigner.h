@@ -120,6 +120,14 @@ public:
 
 private:
     void Open(const std::string& fileName, bool questionnaire);
+    // A number of the description inside its range; fallback when the text is no number.
+    // Outside the range it is a fault of the description, named with the attribute and the file.
+    int ReadNumber(IXMLNode* element, const std::string& attribute, const std::string& text, int min, int max,
+                   int fallback) const;
+    // Elements left out for a name another control already has, and those names, each once.
+    std::set<const IXMLNode*> SkippedNodes;
+    std::vector<std::string> DuplicateNames;
+    void ReportDuplicateNames();
     std::map<std::string, int> widths_; // the frame's font never changes
     IXMLNode* Root() const;
     void ExtendFrom(IXMLNode* element, std::vector<std::string>& columns, std::vector<std::string>& dateColumns);
