@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <unordered_map>
 
+#include <QApplication>
+#include <QFont>
 #include <QString>
 
 #include "Canvas.h"
@@ -398,7 +401,17 @@ int TXmlFormDesigner::TextWidth(const std::string& text)
         return TextWidthForTests(text);
     if (!Frame)
         return 0;
-    auto [at, added] = widths_.try_emplace(text, 0);
+    // Every questionnaire measures the same captions in the same font: the widths are kept
+    // for the whole run, by font and text.
+    static std::unordered_map<std::string, int> widths;
+    if (fontKey_.empty()) {
+        const TFont font = Frame->Font();
+        fontKey_ = font.Name + "|" + IntToStr(font.Height) + "|" + IntToStr(int(font.Style)) + "|" +
+                   QApplication::font().toString().toStdString() + "\n";
+    }
+    if (widths.size() > 100000)
+        widths.clear();
+    auto [at, added] = widths.try_emplace(fontKey_ + text, 0);
     if (added)
         at->second = ::TextWidth(Frame->Font(), text);
     return at->second;

@@ -128,7 +128,7 @@ private:
     std::set<const IXMLNode*> SkippedNodes;
     std::vector<std::string> DuplicateNames;
     void ReportDuplicateNames();
-    std::map<std::string, int> widths_; // the frame's font never changes
+    std::string fontKey_; // the frame's font never changes
     IXMLNode* Root() const;
     void ExtendFrom(IXMLNode* element, std::vector<std::string>& columns, std::vector<std::string>& dateColumns);
     std::string fileName_;
