@@ -133,7 +133,33 @@ void TXmlFormDesigner::Open(const std::string& fileName, bool questionnaire)
     if (fileName_.empty())
         throw EDOMParseError("Не найден файл описания формы" + (fileName.empty() ? std::string() : " " + fileName),
                              EDOMParseError::FileNotFound);
-    Document = std::make_unique<TXMLDocument>(fileName_);
+    Document = ReadDescription(fileName_);
+}
+
+std::shared_ptr<const TXMLDocument> TXmlFormDesigner::ReadDescription(const std::string& fileName)
+{
+    // Every questionnaire window of a run reads the same description: it is parsed again only
+    // when the file's text is not the one parsed last time.
+    struct TParsed {
+        std::string text;
+        std::shared_ptr<const TXMLDocument> document;
+    };
+    static std::map<std::string, TParsed> parsed;
+    std::string text;
+    try {
+        if (FileExists(fileName))
+            text = LoadFileBytes(fileName);
+    } catch (const Exception&) {
+        text.clear();
+    }
+    if (text.empty())
+        return std::make_shared<const TXMLDocument>(fileName); // raises the document's own error
+    auto at = parsed.find(fileName);
+    if (at != parsed.end() && at->second.text == text)
+        return at->second.document;
+    std::shared_ptr<const TXMLDocument> document = TXMLDocument::FromText(text);
+    parsed[fileName] = {std::move(text), document};
+    return document;
 }
 
 IXMLNode* TXmlFormDesigner::Root() const { return Document ? Document->DocumentElement() : nullptr; }

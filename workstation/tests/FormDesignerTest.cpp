@@ -407,6 +407,18 @@ TEST_F(Designer, ALargeFormIsBuiltAndFreedWithoutTellingEveryComponentOfEveryCon
     EXPECT_EQ(told, 1);
 }
 
+TEST_F(Designer, ADescriptionRewrittenBetweenTwoFramesIsReadAgain)
+{
+    // the same file, as long as before, written again at once
+    Build("<f><edit Name=\"a\"/></f>");
+    EXPECT_NE(Control<TEdit>("a"), nullptr);
+    Build("<f><edit Name=\"b\"/></f>");
+    EXPECT_EQ(Control<TEdit>("a"), nullptr);
+    EXPECT_NE(Control<TEdit>("b"), nullptr);
+    Build("<f><edit Name=\"a\"/></f>");
+    EXPECT_NE(Control<TEdit>("a"), nullptr);
+}
+
 TEST_F(Designer, WrongDescriptionsBuildWhatTheyCanOrFailWithTheReason)
 {
     struct Case {
