@@ -9,7 +9,9 @@
 #include <QPixmap>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "ActnList.h"
 #include "Forms.h"
@@ -113,6 +115,18 @@ void CallSafely(TObject* sender, const std::function<void()>& handler)
     }
 }
 
+namespace {
+// A child that was never shown or hidden appears with its parent when the parent is shown:
+// showing it while the parent is hidden would only polish its style early, once for every control.
+void ShowOrHide(QWidget* w, bool visible)
+{
+    if (visible && !w->isWindow() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->parentWidget() &&
+        !w->parentWidget()->isVisible())
+        return;
+    w->setVisible(visible);
+}
+} // namespace
+
 // --- TControl -----------------------------------------------------------------
 
 struct TControl::Holder {
@@ -156,8 +170,12 @@ void TControl::SetParent(TWinControl* parent)
     w->setGeometry(keep);
     if (parent) {
         parent->InsertControl(this);
-        w->setVisible(visible_);
-        parent->AlignControls();
+        ShowOrHide(w, visible_);
+        // A control placed by hand changes no aligned layout: the parent lays out again only
+        // when it has to reach out to it (a scrolling frame), not once for every control added.
+        const QSize area = parent->ClientWidget()->size();
+        if (align_ != alNone || keep.x() + keep.width() > area.width() || keep.y() + keep.height() > area.height())
+            parent->AlignControls();
     }
 }
 
@@ -197,7 +215,7 @@ void TControl::SetVisible(bool visible)
 {
     visible_ = visible;
     if (QWidget* w = Widget(); w && (parent_ || w->isWindow()))
-        w->setVisible(visible);
+        ShowOrHide(w, visible);
     if (parent_ && align_ != alNone)
         parent_->AlignControls();
 }
@@ -345,8 +363,13 @@ void TWinControl::InsertControl(TControl* control)
 
 void TWinControl::RemoveControl(TControl* control)
 {
-    std::erase(controls_, control);
-    std::erase_if(tabList_, [control](TWinControl* w) { return static_cast<TControl*>(w) == control; });
+    // Controls mostly go last first: look from the end.
+    if (auto at = std::find(controls_.rbegin(), controls_.rend(), control); at != controls_.rend())
+        controls_.erase(std::next(at).base());
+    auto tab = std::find_if(tabList_.rbegin(), tabList_.rend(),
+                            [control](TWinControl* w) { return static_cast<TControl*>(w) == control; });
+    if (tab != tabList_.rend())
+        tabList_.erase(std::next(tab).base());
 }
 
 void TWinControl::AlignControls()
