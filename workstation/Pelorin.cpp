@@ -2,6 +2,7 @@
 
 #include "DataLorSQLite.h"
 #include "DataOraSoap.h"
+#include "FormOpenDialog.h"
 #include "FormSettings.h"
 #include "FormUserLogin.h"
 #include "ServerSettings.h"
@@ -66,6 +67,7 @@ int WinMain(const std::string& commandLine)
     Application->CreateForm(dmOraSoap);
     Application->CreateForm(dmLorSQLite);
     Application->CreateForm(fmUserLogin);
+    Application->CreateForm(fmOpenDialog);
     Application->CreateForm(fmSplashOO);
     Application->CreateForm(AboutBox);
     // The login dialog shows the main window once the operator is in.
