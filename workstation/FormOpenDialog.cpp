@@ -354,21 +354,30 @@ void TfmOpenDialog::FormClose(TObject*, TCloseAction&) { StorePlacement(); }
 
 void TfmOpenDialog::StorePlacement()
 {
-    ApplicationStore->WriteInteger("fmOpenDialog_Left", Left());
-    ApplicationStore->WriteInteger("fmOpenDialog_Top", Top());
-    ApplicationStore->WriteInteger("fmOpenDialog_Width", Width());
-    ApplicationStore->WriteInteger("fmOpenDialog_Height", Height());
+    try {
+        ApplicationStore->WriteInteger("fmOpenDialog_Left", Left());
+        ApplicationStore->WriteInteger("fmOpenDialog_Top", Top());
+        ApplicationStore->WriteInteger("fmOpenDialog_Width", Width());
+        ApplicationStore->WriteInteger("fmOpenDialog_Height", Height());
+    } catch (const EFCreateError&) {
+        // The placement is a convenience; the dialog goes on.
+    }
 }
 
 void TfmOpenDialog::FormResize(TObject*)
 {
-    if (Widget()->isActiveWindow())
-        Find->Relayout();
+    // Laying the frame out moves its controls, which aligns the dialog again: once is enough.
+    if (!Widget()->isActiveWindow() || relayingOut_)
+        return;
+    const TValueRestorer once(relayingOut_, true);
+    Find->Relayout();
 }
 
 void TfmOpenDialog::AlignControls()
 {
     TForm::AlignControls();
+    if (!Button3 || !Find)
+        return; // still being made
     // The buttons keep to the panel's right edge.
     int right = Panel1->Width() - 8;
     for (TButton* b : {Button3, bnOpen, bnRefresh}) {

@@ -25,21 +25,21 @@ public:
     explicit TfmOpenDialog(TComponent* owner);
     ~TfmOpenDialog() override;
 
-    TGroupBox* GroupBox1;
-    TDBGrid* dbTable;
-    TDataSource* dsTable;
-    TfrEditFormDesigner* Find;
-    TPanel* Panel1;
-    TImage* Image2;
-    TLabel* lbHelp;
-    TButton* bnRefresh;
-    TButton* bnOpen;
-    TButton* Button3;
-    TStatusBar* StatusBar;
-    TActionList* ActionList1;
-    TAction* aRefresh;
-    TAction* aOpen;
-    TAction* aClose;
+    TGroupBox* GroupBox1 = nullptr;
+    TDBGrid* dbTable = nullptr;
+    TDataSource* dsTable = nullptr;
+    TfrEditFormDesigner* Find = nullptr;
+    TPanel* Panel1 = nullptr;
+    TImage* Image2 = nullptr;
+    TLabel* lbHelp = nullptr;
+    TButton* bnRefresh = nullptr;
+    TButton* bnOpen = nullptr;
+    TButton* Button3 = nullptr;
+    TStatusBar* StatusBar = nullptr;
+    TActionList* ActionList1 = nullptr;
+    TAction* aRefresh = nullptr;
+    TAction* aOpen = nullptr;
+    TAction* aClose = nullptr;
 
     // The search that runs now; none when idle.
     THttpThread* SearchThread = nullptr;
@@ -75,6 +75,7 @@ private:
     void UpdateActions();
     // Sees the keys of the dialog's controls before they do.
     std::unique_ptr<QObject> keyPreview_;
+    bool relayingOut_ = false;
 };
 
 extern TfmOpenDialog* fmOpenDialog;
