@@ -170,7 +170,8 @@ TfmOpenDialog::TfmOpenDialog(TComponent* owner) : TForm(owner)
     dbTable->SetName("dbTable");
     dbTable->SetParent(GroupBox1);
     dbTable->SetAlign(alClient);
-    dbTable->AddColumn({"anketa_id", "N", 26});
+    // Wide enough for the four digits of the keys in this font.
+    dbTable->AddColumn({"anketa_id", "N", 44});
     dbTable->AddColumn({"lastname", "Фамилия", 127});
     dbTable->AddColumn({"firstname", "Имя", 135});
     dbTable->AddColumn({"midname", "Отчество", 146});

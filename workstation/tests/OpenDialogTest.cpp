@@ -190,7 +190,7 @@ TEST_F(OpenDialog, TheSelectListIsTheGridsColumns)
     EXPECT_EQ(fresh.SearchSelectList(), "anketa_id, lastname, firstname, midname");
     Shown();
     EXPECT_EQ(fmOpenDialog->SearchSelectList(),
-              "anketa_id, lastname, firstname, midname, BIRTHDAY, DOC_NUM, A_STATUS_CODE, "
+              "anketa_id, lastname, firstname, midname, ((TO_CHAR(birthday,'DD.MM.YYYY'))) BIRTHDAY, DOC_NUM, A_STATUS_CODE, "
               "((SELECT g.field_name FROM $schema.tdictionary_view g WHERE g.tdictionary_id = anketa_view.st_group_id)) "
               "ST_GROUP");
     const int columns = fmOpenDialog->dbTable->ColumnCount();
@@ -216,6 +216,8 @@ TEST_F(OpenDialog, ASearchBySurnameFillsTheGridInSurnameOrder)
         EXPECT_EQ(s.rfind("Петров", 0), 0u) << s;
     for (const std::string& group : ResultColumn("ST_GROUP"))
         EXPECT_FALSE(group.empty()) << "the pick-list column is read by the server";
+    for (const std::string& day : ResultColumn("BIRTHDAY"))
+        EXPECT_EQ(day.size(), 10u) << day << ": as the form's column text asks, DD.MM.YYYY";
     // The grid shows them with its first row current and has the keyboard.
     RunUntil([] { return GridView()->model()->rowCount() == 72; }, 5000);
     EXPECT_EQ(GridView()->model()->rowCount(), 72);
