@@ -348,6 +348,12 @@ void TfmOpenDialog::FormShow(TObject*)
     Find->QuestionnaireMode = false;
     Find->LoadForm("");
     Find->BuildGridColumns(dbTable, DesignColumns);
+    // Laid out for the width the dialog shows with, not the one it was made with.
+    AlignControls();
+    {
+        const TValueRestorer once(relayingOut_, true);
+        Find->Relayout();
+    }
     UpdateActions();
 }
 
