@@ -354,6 +354,14 @@ void TfmOpenDialog::FormShow(TObject*)
         const TValueRestorer once(relayingOut_, true);
         Find->Relayout();
     }
+    // Without a result the operator starts with the search form's first field.
+    if (TDataSet* data = dsTable->DataSet(); !data || !data->Active())
+        for (int i = 0; i < Find->ComponentCount(); ++i)
+            if (auto* field = dynamic_cast<TEdit*>(Find->Components(i)); field && field->Visible() && field->Enabled()) {
+                SetActiveControl(field);
+                field->SetFocus();
+                break;
+            }
     UpdateActions();
 }
 

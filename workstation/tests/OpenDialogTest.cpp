@@ -530,6 +530,7 @@ TEST_F(OpenDialog, APlaceholderWithoutQuotesTakesDigitsOnly)
     own.Show();
     auto* key = dynamic_cast<TEdit*>(own.Find->FindControl("ANKETA_ID"));
     ASSERT_NE(key, nullptr);
+    EXPECT_EQ(own.ActiveControl(), key) << "without a result the search form's first field has the keyboard";
     key->SetText("12 OR 1=1");
     own.aRefresh->Execute();
     EXPECT_EQ(own.SearchThread, nullptr);
