@@ -346,7 +346,14 @@ void TfmOpenDialog::FormShow(TObject*)
     SetWidth(StoredInteger("fmOpenDialog_Width"));
     SetHeight(StoredInteger("fmOpenDialog_Height"));
     Find->QuestionnaireMode = false;
-    Find->LoadForm("");
+    try {
+        Find->LoadForm("");
+    } catch (...) {
+        // Said to the operator; the dialog shows all the same, with nothing to search by.
+        if (!Application)
+            throw;
+        Application->HandleException(this);
+    }
     Find->BuildGridColumns(dbTable, DesignColumns);
     // Laid out for the width the dialog shows with, not the one it was made with.
     AlignControls();

@@ -86,6 +86,8 @@ bool HasBlankPlaces(const TMaskEdit* edit)
 
 void TfrEditFormDesigner::BuildGridColumns(TDBGrid* grid, const std::string& excluded)
 {
+    if (!Designer)
+        return; // no search form was found
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         if (!AddEditColumn(c, grid, excluded) && !AddMaskEditColumn(c, grid, excluded))
@@ -131,6 +133,8 @@ std::string TfrEditFormDesigner::BuildWhereClause(const std::string& schema)
 {
     const TValueRestorer keep(searchSchema_, schema);
     std::string condition;
+    if (!Designer)
+        return condition;
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         if (!AddEditCondition(c, condition, "") && !AddMaskEditCondition(c, condition, "<  .  .    >"))

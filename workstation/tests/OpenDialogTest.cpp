@@ -545,3 +545,23 @@ TEST_F(OpenDialog, APlaceholderWithoutQuotesTakesDigitsOnly)
     EXPECT_NE(server.Requests()[0].body.find("WHERE (anketa_id = 12) ORDER BY"), std::string::npos);
     own.Hide();
 }
+
+TEST_F(OpenDialog, WithoutASearchFormTheDialogSaysSoAndSendsNothing)
+{
+    std::filesystem::remove(program + "find.xml");
+    TCannedServer server;
+    server.SetReplies({{200, RowsAnswer("")}});
+    UseServer(server.Port());
+    TfmOpenDialog own(nullptr);
+    own.Show();
+    EXPECT_TRUE(own.Visible());
+    ASSERT_FALSE(boxes.Boxes.empty());
+    EXPECT_NE(boxes.Boxes[0].text.find("Не найден файл описания формы"), std::string::npos) << boxes.Boxes[0].text;
+    EXPECT_EQ(own.dbTable->ColumnCount(), 4);
+    boxes.Boxes.clear();
+    own.aRefresh->Execute();
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].text, "Нужно указать параметры отбора.");
+    EXPECT_TRUE(server.Requests().empty());
+    own.Hide();
+}
