@@ -258,6 +258,18 @@ void TdmLorSQLite::RecreateTable(const std::string& tableName, const std::string
 
 THttpThread* TdmLorSQLite::QueryAsync(const std::string& tableName, const std::string& select, bool freeOnTerminate)
 {
+    return StartAsync(tableName, select, freeOnTerminate, true);
+}
+
+THttpThread* TdmLorSQLite::QueryAsyncAsWritten(const std::string& tableName, const std::string& select,
+                                               bool freeOnTerminate)
+{
+    return StartAsync(tableName, select, freeOnTerminate, false);
+}
+
+THttpThread* TdmLorSQLite::StartAsync(const std::string& tableName, const std::string& select, bool freeOnTerminate,
+                                      bool replaceSchema)
+{
     // The module has one answer stream and one event: two queries would share them.
     if (running_)
         throw Exception("Запрос к серверу уже выполняется. Дождитесь его окончания.");
@@ -266,7 +278,8 @@ THttpThread* TdmLorSQLite::QueryAsync(const std::string& tableName, const std::s
     RecreateTable(tableName, select);
     std::string text = ServerUsesOem() ? AnsiToOem(select) : select;
     // One pass: a schema name that itself holds "$schema" is put in as it stands.
-    text = StringReplace(text, "$schema", ReadServerSettings().Schema, rfReplaceAll);
+    if (replaceSchema)
+        text = StringReplace(text, "$schema", ReadServerSettings().Schema, rfReplaceAll);
 
     answer_ = std::make_shared<TMemoryStream>();
     tableName_ = tableName;

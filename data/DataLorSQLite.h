@@ -36,6 +36,9 @@ public:
     // OnQueryDone fires later in the user-interface thread, also when the query failed.
     // One at a time: a second call while one runs is refused.
     THttpThread* QueryAsync(const std::string& tableName, const std::string& select, bool freeOnTerminate);
+    // The same with the text sent as written: a caller that put the schema in itself keeps
+    // a "$schema" of the operator's own text.
+    THttpThread* QueryAsyncAsWritten(const std::string& tableName, const std::string& select, bool freeOnTerminate);
     // Fires when an asynchronous query has ended; the sender is its thread, whose fatal
     // exception tells a failed transfer (already reported).
     std::function<void(TObject* sender)> OnQueryDone;
@@ -63,6 +66,8 @@ public:
 private:
     void QueryDone(TObject* sender);
     void RecreateTable(const std::string& tableName, const std::string& select);
+    THttpThread* StartAsync(const std::string& tableName, const std::string& select, bool freeOnTerminate,
+                            bool replaceSchema);
 
     TSQLiteConnection* connection_;
     std::string copyFolder_;

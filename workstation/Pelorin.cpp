@@ -14,6 +14,7 @@
 #include "DataLorSQLite.h"
 #include "DataOraSoap.h"
 #include "Dialogs.h"
+#include "FormOpenDialog.h"
 #include "FormSettings.h"
 #include "FormUserLogin.h"
 #include "ServerSettings.h"
@@ -86,6 +87,7 @@ void CreateLaterForms()
     if (std::exchange(made, true))
         return;
     CallSafely(Application, [] {
+        Application->CreateForm(fmOpenDialog);
         Application->CreateForm(fmSplashOO);
         Application->CreateForm(AboutBox);
     });

@@ -24,6 +24,7 @@
 #include "Variant.h"
 
 class IXMLNode;
+class TDBGrid;
 class TDataSet;
 class TField;
 class TSQLiteQuery;
@@ -159,10 +160,30 @@ public:
     // The frame's own component of that name (named by the frame); null when none.
     TComponent* FindControl(const std::string& name) const;
 
+    // --- the search form (frameEditFormDesignerSearch.cpp) -----------------------
+    // A result column for every search field that the grid has not yet, leaving out the
+    // names of excluded (",NAME,NAME,") and hidden fields without ColomnVisible="true".
+    void BuildGridColumns(TDBGrid* grid, const std::string& excluded);
+    // The conditions of the filled search fields, each in parentheses, joined by " AND ";
+    // empty when none is filled. "$schema" of the form's own text becomes schema (kept
+    // when schema is empty), never one that the operator typed. Raises ESearchFieldError
+    // for a field whose text cannot stand where its Where puts it.
+    std::string BuildWhereClause(const std::string& schema = "");
+    bool AddEditColumn(TComponent* component, TDBGrid* grid, const std::string& excluded);
+    bool AddMaskEditColumn(TComponent* component, TDBGrid* grid, const std::string& excluded);
+    bool AddBoxColumn(TComponent* component, TDBGrid* grid, const std::string& excluded);
+    bool AddEditCondition(TComponent* component, std::string& condition, const std::string& emptyForm);
+    bool AddMaskEditCondition(TComponent* component, std::string& condition, const std::string& emptyForm);
+    bool AddBoxCondition(TComponent* component, std::string& condition, const std::string& emptyForm);
+
 protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    bool AddSearchColumn(TControl* control, TDBGrid* grid, const std::string& excluded);
+    bool AddSearchCondition(TControl* control, const std::string& text, std::string& condition,
+                            const std::string& emptyForm);
+    std::string searchSchema_; // while BuildWhereClause runs
     // Names a component of the frame and keeps it where FindControl finds it at once.
     void NameComponent(TComponent* component, const std::string& name);
     static std::string NameKey(const std::string& name);
@@ -178,6 +199,22 @@ private:
     TDataSource* LookupListSource(const std::string& sql);
     template <class T, class Apply> T* Create(int width, int height, Apply apply);
 };
+
+// A search field's text that its Where cannot take (letters where only digits may stand).
+class ESearchFieldError : public Exception {
+public:
+    ESearchFieldError(TControl* field, const std::string& message) : Exception(message), Field(field) {}
+    const char* ClassName() const override { return "ESearchFieldError"; }
+    TControl* Field;
+};
+
+// The Where of a search field with its text in place of the first "$" + name that stands
+// as a whole name (not the start of a longer one), its apostrophes doubled; "$schema" of
+// the Where itself becomes schema (when not empty). A placeholder outside quotes takes
+// digits only: false (and nothing placed) for any other text.
+bool PlaceSearchText(std::string& where, const std::string& name, const std::string& text, const std::string& schema);
+// Whether a masked field's text still has blank places (an unfinished date, a half SNILS).
+bool HasBlankPlaces(const TMaskEdit* edit);
 
 // The key of a check list box item: the text between its brackets, or the whole text.
 std::string CheckListItemKey(const std::string& item);

@@ -14,6 +14,7 @@
 #include "DataLorSQLite.h"
 #include "Desktop.h"
 #include "Dialogs.h"
+#include "FormOpenDialog.h"
 #include "FormSettings.h"
 #include "Pelorin.h"
 #include "FormUserLogin.h"
@@ -188,7 +189,12 @@ void TMainForm::FileNew1Execute(TObject*) { OpenQuestionnaire(NewQuestionnaireTi
 
 void TMainForm::FileOpen1Execute(TObject*)
 {
-    // Saved questionnaires are opened through the search dialog.
+    if (!fmOpenDialog)
+        return;
+    fmOpenDialog->Find->dsLookup->SetDataSet(fmUserLogin ? fmUserLogin->dsLookup->DataSet() : nullptr);
+    fmOpenDialog->Find->dsTreeLookup->SetDataSet(fmUserLogin ? fmUserLogin->dsTreeLookup->DataSet() : nullptr);
+    if (fmOpenDialog->Execute())
+        OpenQuestionnaire(fmOpenDialog->SelectedTitle());
 }
 
 void TMainForm::FileExit1Execute(TObject*) { Close(); }
@@ -209,12 +215,7 @@ void TMainForm::N2Click(TObject*) { ShowHelp(0); }
 
 void TMainForm::FileNew1Update(TObject* sender)
 {
-    auto* action = static_cast<TAction*>(sender);
-    // Saved questionnaires are found through the search dialog, which is not part of the program yet.
-    if (action == FileOpen1)
-        action->SetEnabled(false);
-    else
-        action->SetEnabled(OpenThread == nullptr);
+    static_cast<TAction*>(sender)->SetEnabled(OpenThread == nullptr);
 }
 
 // The placement is the window's own area without the frame, read and written alike: a

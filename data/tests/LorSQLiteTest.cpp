@@ -273,3 +273,30 @@ TEST_F(LorSQLiteTest, AWalkInAWorkerAndOneInTheUserInterfaceThreadKeepTheirRows)
     EXPECT_EQ(TableRows("tmp_many").back(), "2999|b");
     EXPECT_TRUE(boxes.Boxes.empty());
 }
+
+TEST_F(LorSQLiteTest, AQuerySentAsWrittenKeepsEverySchemaPlaceholder)
+{
+    server.SetReplies({{200, RowsAnswer("<ROW><A>1</A></ROW>")}});
+    struct Case {
+        bool asWritten;
+        const char* select;
+        const char* sent;
+    } cases[] = {
+        {false, "SELECT A FROM $schema.t WHERE a = '$schema'", "SELECT A FROM kvadu.t WHERE a = 'kvadu'"},
+        {true, "SELECT A FROM kvadu.t WHERE a = '$schema'", "SELECT A FROM kvadu.t WHERE a = '$schema'"},
+    };
+    size_t request = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.select);
+        bool done = false;
+        dmLorSQLite->OnQueryDone = [&](TObject*) { done = true; };
+        if (c.asWritten)
+            dmLorSQLite->QueryAsyncAsWritten("tmp_t", c.select, true);
+        else
+            dmLorSQLite->QueryAsync("tmp_t", c.select, true);
+        ASSERT_TRUE(RunUntil([&] { return done; }));
+        dmLorSQLite->OnQueryDone = nullptr;
+        EXPECT_EQ(SqlOfRequest(request++), c.sent);
+        EXPECT_EQ(TableRows("tmp_t"), std::vector<std::string>{"1"});
+    }
+}

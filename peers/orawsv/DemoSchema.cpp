@@ -622,6 +622,60 @@ void FillQuestionnaires(sqlite3* db)
   }
 }
 
+
+// Questionnaires of the old card system, numbered below the sequence's start: enough of
+// them that a search by a common surname fills a list. Made from fixed lists, the same
+// every time; none has pictures and none shares a name with the four above.
+constexpr int kArchiveQuestionnaires = 360;
+
+void FillArchiveQuestionnaires(sqlite3* db)
+{
+  struct Name {
+    const char* male;
+    const char* female;
+  };
+  static const Name surnames[] = {
+      {"Петров", "Петрова"},     {"Соколов", "Соколова"},   {"Попов", "Попова"},       {"Васильев", "Васильева"},
+      {"Морозов", "Морозова"},   {"Новиков", "Новикова"},   {"Волков", "Волкова"},     {"Фёдоров", "Фёдорова"},
+      {"Михайлов", "Михайлова"}, {"Лебедев", "Лебедева"},   {"Козлов", "Козлова"},     {"Егоров", "Егорова"},
+      {"Павлов", "Павлова"},     {"Орлов", "Орлова"},       {"Зайцев", "Зайцева"},     {"Никитин", "Никитина"},
+      {"Белов", "Белова"},       {"Медведев", "Медведева"}, {"Антонов", "Антонова"},   {"Тарасов", "Тарасова"},
+  };
+  static const char* const maleNames[] = {"Алексей", "Андрей", "Артём",  "Владимир", "Евгений", "Иван",
+                                          "Максим",  "Михаил", "Николай", "Сергей",  "Кирилл",  "Олег"};
+  static const char* const femaleNames[] = {"Екатерина", "Елена",  "Мария",   "Ольга", "Татьяна",  "Юлия",
+                                            "Ксения",    "Дарья",  "Наталья", "Ирина", "Светлана", "Алина"};
+  static const Name patronymics[] = {
+      {"Алексеевич", "Алексеевна"}, {"Андреевич", "Андреевна"}, {"Владимирович", "Владимировна"},
+      {"Иванович", "Ивановна"},     {"Николаевич", "Николаевна"}, {"Сергеевич", "Сергеевна"},
+      {"Михайлович", "Михайловна"}, {"Олегович", "Олеговна"},
+  };
+  static const char* const statuses[] = {"Новая", "Проверена", "Передана в банк", "Карта выпущена", "Карта выдана",
+                                         "Отклонена"};
+  static const char* const groups[] = {"23", "24", "25", "32"};
+  constexpr int kFirstKey = 101;
+
+  Inserter insert(db, "INSERT INTO ANKETA_VIEW (\"ANKETA_ID\", \"LASTNAME\", \"FIRSTNAME\", \"MIDNAME\", \"SEX\", "
+                      "\"BIRTHDAY\", \"A_STATUS_CODE\", \"A_TYPE_CODE\", \"A_DOC_CODE\", \"DOC_SERIYA\", "
+                      "\"DOC_NUM\", \"ST_GROUP_ID\", \"NATIONALITY\", \"CREATED_ON\") "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  auto twoDigits = [](int n) { return std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  for (int i = 0; i < kArchiveQuestionnaires; ++i) {
+    const bool female = i % 2 == 1;
+    // Every fifth is a Petrov or a Petrova: the common surname of the demo.
+    const Name& surname = i % 5 == 0 ? surnames[0] : surnames[1 + (i * 7) % 19];
+    const Name& patronymic = patronymics[(i * 3) % 8];
+    const std::string birthday = std::to_string(1975 + (i * 13) % 31) + "-" + twoDigits(1 + (i * 5) % 12) + "-" +
+                                 twoDigits(1 + (i * 11) % 28) + " 00:00:00";
+    const std::string created = "2019-" + twoDigits(1 + i % 12) + "-" + twoDigits(1 + (i * 3) % 28) + " 10:00:00";
+    insert.Row({std::to_string(kFirstKey + i), female ? surname.female : surname.male,
+                female ? femaleNames[(i / 2) % 12] : maleNames[(i / 2 + i / 24) % 12],
+                female ? patronymic.female : patronymic.male, female ? "Женский" : "Мужской", birthday,
+                statuses[(i / 3) % 6], "Студент", "Паспорт гражданина Российской Федерации",
+                std::to_string(4500 + (i * 37) % 500), std::to_string(100000 + (i * 7919) % 900000),
+                groups[i % 4], "Российская Федерация", created});
+  }
+}
 }  // namespace
 
 void CreateSchema(sqlite3* db, std::string_view schema)
@@ -647,7 +701,10 @@ void FillDemoData(sqlite3* db)
   FillTreeDictionary(db);
   FillProductDictionary(db);
   FillQuestionnaires(db);
+  FillArchiveQuestionnaires(db);
 }
+
+int DemoQuestionnaireCount() { return 4 + kArchiveQuestionnaires; }
 
 const std::vector<std::string>& QuestionnaireColumns()
 {

@@ -16,6 +16,9 @@ void CreateSchema(sqlite3* db, std::string_view schema);
 // Fills the dictionaries and a few questionnaires with pictures (not the demo account). Throws std::runtime_error.
 void FillDemoData(sqlite3* db);
 
+// How many questionnaires the demo data holds: the four with pictures and the old card system's.
+int DemoQuestionnaireCount();
+
 // The columns of the questionnaire view in their order, and the date columns among them.
 const std::vector<std::string>& QuestionnaireColumns();
 const std::vector<std::string>& QuestionnaireDateColumns();

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "DemoSchema.h"
 #include "EmulatorFixture.h"
 
 namespace orawsv::test {
@@ -156,7 +157,7 @@ TEST_F(HttpTest, BadBodiesGetFaults)
     ASSERT_FALSE(faults.empty()) << c.body << "\n" << reply.body;
     EXPECT_EQ(faults[0].first, c.fault) << c.body;
   }
-  EXPECT_EQ(Rows(Query("SELECT count(*) AS n FROM kvadu.anketa_view").body).at(0).at("N"), "4");
+  EXPECT_EQ(Rows(Query("SELECT count(*) AS n FROM kvadu.anketa_view").body).at(0).at("N"), std::to_string(DemoQuestionnaireCount()));
 }
 
 TEST_F(HttpTest, OtherEnvelopesOfTheSameShapeAreServed)
@@ -274,7 +275,7 @@ TEST_F(HttpTest, BrokenConnectionsLeaveTheServerServing)
   }
   const Reply reply = Query("SELECT count(*) AS n FROM kvadu.anketa_view");
   ASSERT_EQ(reply.status, 200);
-  EXPECT_EQ(Rows(reply.body).at(0).at("N"), "4") << "the half-sent DELETE never ran";
+  EXPECT_EQ(Rows(reply.body).at(0).at("N"), std::to_string(DemoQuestionnaireCount())) << "the half-sent DELETE never ran";
 }
 
 TEST_F(HttpTest, KeptConnectionServesRequestAfterRequest)
@@ -312,7 +313,7 @@ TEST_F(HttpTest, ConcurrentStatementsGetDistinctKeys)
   std::set<std::string> distinct;
   for (const auto& list : keys) distinct.insert(list.begin(), list.end());
   EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kEach));
-  EXPECT_EQ(Rows(Query("SELECT count(*) AS n FROM kvadu.anketa_view").body).at(0).at("N"), std::to_string(4 + kThreads * kEach));
+  EXPECT_EQ(Rows(Query("SELECT count(*) AS n FROM kvadu.anketa_view").body).at(0).at("N"), std::to_string(DemoQuestionnaireCount() + kThreads * kEach));
 }
 
 TEST_F(HttpTest, StopEndsWaitingConnections)

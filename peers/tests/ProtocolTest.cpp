@@ -137,7 +137,7 @@ TEST_F(ProtocolTest, SearchFindsQuestionnaires)
   };
   for (const auto& c : cases) {
     const Reply reply = Query(std::string("SELECT anketa_id, lastname, firstname, midname, ((lastname || ' ' || "
-                                          "firstname)) FULLNAME FROM kvadu.anketa_view WHERE ") +
+                                          "firstname)) FULLNAME FROM kvadu.anketa_view WHERE (anketa_id > 1000) AND ") +
                               c.condition + " ORDER BY lastname");
     ASSERT_EQ(reply.status, 200) << c.condition << reply.body;
     std::vector<std::string> found;
@@ -147,6 +147,54 @@ TEST_F(ProtocolTest, SearchFindsQuestionnaires)
     }
     EXPECT_EQ(found, c.lastNames) << c.condition;
   }
+}
+
+TEST_F(ProtocolTest, TheSearchFormsStatementsFindTheirQuestionnaires)
+{
+  // As the open dialog builds them from the demo search form: its columns, a column read
+  // through a subquery with an alias and no AS, and the conditions of its fields.
+  const std::string select =
+      "SELECT anketa_id, lastname, firstname, midname, DOC_NUM, A_STATUS_CODE, ((SELECT g.field_name FROM "
+      "kvadu.tdictionary_view g WHERE g.tdictionary_id = anketa_view.st_group_id)) ST_GROUP FROM kvadu.anketa_view WHERE ";
+  const struct {
+    const char* condition;
+    std::size_t count;  // 0: at least one
+    const char* column;
+    const char* value;  // every row's value of the column begins with it
+  } cases[] = {
+      {"(upper(lastname) LIKE upper('петров%'))", 72, "LASTNAME", "Петров"},
+      {"(upper(lastname) LIKE upper('Иванов%')) AND (upper(firstname) LIKE upper('п%')) AND "
+       "(upper(midname) LIKE upper('СЕРГ%'))", 1, "FIRSTNAME", "Пётр"},
+      {"(birthday = TO_DATE('14.03.2004','DD.MM.YYYY'))", 0, "ANKETA_ID", ""},
+      {"(upper(doc_num) LIKE upper('ea44%'))", 1, "LASTNAME", "Ли"},
+      {"(a_status_code IN (SELECT field_name FROM kvadu.dictionary_view WHERE group_name = 'A_STATUS_CODE' AND "
+       "field_name = 'Отклонена')) AND (upper(lastname) LIKE upper('П%'))", 0, "A_STATUS_CODE", "Отклонена"},
+      {"(upper(lastname) LIKE upper('Смирнова%'))", 1, "ST_GROUP", "МТ-201"},
+      {"(upper(lastname) LIKE upper('%''%'))", 0, "", ""},
+      {"(upper(lastname) LIKE upper('Никого такого%'))", 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    const Reply reply = Query(select + c.condition + " ORDER BY lastname");
+    ASSERT_EQ(reply.status, 200) << c.condition << reply.body;
+    const auto rows = Rows(reply.body);
+    if (!*c.column) {
+      EXPECT_TRUE(rows.empty()) << c.condition;
+      continue;
+    }
+    if (c.count)
+      EXPECT_EQ(rows.size(), c.count) << c.condition;
+    else
+      EXPECT_FALSE(rows.empty()) << c.condition;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].at(c.column).rfind(c.value, 0), 0u) << c.condition << ": " << rows[i].at(c.column);
+      if (i > 0) EXPECT_LE(rows[i - 1].at("LASTNAME"), rows[i].at("LASTNAME")) << "in surname order";
+    }
+  }
+  // The birthday of the first demo questionnaire finds it among the others of that day.
+  bool found = false;
+  for (const Row& row : Rows(Query(select + "(birthday = TO_DATE('14.03.2004','DD.MM.YYYY'))").body))
+    found = found || row.at("ANKETA_ID") == "1001";
+  EXPECT_TRUE(found);
 }
 
 TEST_F(ProtocolTest, OpeningAQuestionnaireGivesItsDatesAsAsked)

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "Database.h"
+#include "DemoSchema.h"
 #include "EmulatorFixture.h"
 #include "OraError.h"
 
@@ -196,7 +197,7 @@ TEST_F(SqlTest, StatementsChangeDataOnlyWhenTheyWholeSucceed)
       {"UPDATE ANKETA_VIEW SET LASTNAME = :name WHERE ANKETA_ID = 1001", false, "ORA-01008"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.statement, c.withReturning), c.expected) << c.statement;
-  EXPECT_EQ(Values("SELECT count(*) FROM kvadu.anketa_view"), Strings{"4"});
+  EXPECT_EQ(Values("SELECT count(*) FROM kvadu.anketa_view"), Strings{std::to_string(DemoQuestionnaireCount())});
   EXPECT_EQ(LastName(1001), "Иванов");
 }
 

@@ -1,6 +1,7 @@
 #include "DBGrids.h"
 
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
@@ -72,6 +73,21 @@ private:
     TDBGrid* grid_;
 };
 
+// The view's double clicks, on rows or on the empty space below them.
+class DoubleClicks : public QObject {
+public:
+    explicit DoubleClicks(TDBGrid* grid) : grid_(grid) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonDblClick)
+            grid_->DblClick();
+        return false;
+    }
+
+private:
+    TDBGrid* grid_;
+};
+
 } // namespace
 
 struct TDBGrid::Impl {
@@ -97,6 +113,7 @@ struct TDBGrid::Impl {
     GridModel model;
     Link link{this};
     std::vector<TColumn> columns;
+    std::unique_ptr<DoubleClicks> doubleClicks;
     bool resetDue = false;
     bool updateDue = false;
     bool following = false; // the view moves the dataset: no echo back
@@ -152,6 +169,8 @@ TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner, new QTableView), impl_(
     auto* v = static_cast<QTableView*>(Widget());
     impl_->view = v;
     v->setModel(&impl_->model);
+    impl_->doubleClicks = std::make_unique<DoubleClicks>(this);
+    v->viewport()->installEventFilter(impl_->doubleClicks.get());
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -173,6 +192,7 @@ TDBGrid::TDBGrid(TComponent* owner) : TWinControl(owner, new QTableView), impl_(
 TDBGrid::~TDBGrid()
 {
     if (impl_->view) {
+        impl_->view->viewport()->removeEventFilter(impl_->doubleClicks.get());
         QObject::disconnect(impl_->view->selectionModel(), nullptr, impl_->view, nullptr);
         impl_->view->setModel(nullptr);
     }
@@ -192,6 +212,14 @@ void TDBGrid::AddColumn(const TColumn& column)
 int TDBGrid::ColumnCount() const { return int(impl_->columns.size()); }
 
 const TColumn& TDBGrid::Column(int index) const { return impl_->columns.at(size_t(index)); }
+
+int TDBGrid::FindColumn(const std::string& fieldName) const
+{
+    for (size_t i = 0; i < impl_->columns.size(); ++i)
+        if (impl_->columns[i].FieldName == fieldName)
+            return int(i);
+    return -1;
+}
 
 int TDBGrid::CurrentRow() const
 {

@@ -128,6 +128,10 @@ void TForm::KeepButtonsVisible()
     // The smallest size of a sizeable window still shows every button whole: a button
     // keeps its distance from the edges its panels are aligned to.
     QWidget* window = Widget();
+    // A form that states its own smallest size knows where its buttons go (some place
+    // them from the right edge in code, which the walk below cannot see).
+    if (!window->minimumSize().isNull())
+        return;
     QSize needed(0, 0);
     std::function<void(TWinControl*, bool, bool)> walk = [&](TWinControl* parent, bool right, bool bottom) {
         for (int i = 0; i < parent->ControlCount(); ++i) {

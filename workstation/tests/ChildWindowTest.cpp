@@ -193,7 +193,7 @@ TEST_F(Questionnaires, CreateShowsTheDemoQuestionnaireWithEveryKindOfControl)
 {
     UpdateAllActions();
     EXPECT_TRUE(MainForm->FileNew1->Enabled());
-    EXPECT_FALSE(MainForm->FileOpen1->Enabled());
+    EXPECT_TRUE(MainForm->FileOpen1->Enabled());
     MainForm->FileNew1->Execute();
     ASSERT_EQ(MainForm->MDIChildCount(), 1) << ::testing::PrintToString(Boxes());
     EXPECT_TRUE(boxes.Boxes.empty()) << ::testing::PrintToString(Boxes());

@@ -12,8 +12,12 @@
 #include <functional>
 #include <string>
 
+#include "ActnList.h"
 #include "CHILDWIN.h"
+#include "DataLorSQLite.h"
+#include "DataSet.h"
 #include "FormKladr.h"
+#include "FormOpenDialog.h"
 #include "FormSettings.h"
 #include "FormSplashOpenOffice.h"
 #include "FormSplashWord.h"
@@ -154,6 +158,40 @@ void ShootQuestionnaires(TApplication& app, const std::string& dir)
                        QSize());
 }
 
+// The search dialog with a result, as a search by surname leaves it.
+void ShootOpenDialog(TApplication& app, const std::string& dir)
+{
+    dmLorSQLite = new TdmLorSQLite(&app);
+    TSQLiteConnection& db = *dmLorSQLite->Connection();
+    FillDemoTables(db);
+    auto* dictionary = new TSQLiteQuery(&app);
+    dictionary->SetConnection(&db);
+    dictionary->SetCachedResultSet(true);
+    dictionary->SetCommandText("SELECT * FROM tmp_dictionary");
+    dictionary->Open();
+    db.ExecuteDirect("CREATE TEMP TABLE tmp_open_dialog (anketa_id, lastname, firstname, midname, BIRTHDAY, DOC_NUM, "
+                     "A_STATUS_CODE, ST_GROUP)");
+    const char* const names[][3] = {{"Петров", "Алексей", "Алексеевич"}, {"Петрова", "Мария", "Ивановна"},
+                                    {"Петров", "Иван", "Михайлович"},    {"Петрова", "Ольга", "Сергеевна"},
+                                    {"Петров", "Кирилл", "Николаевич"},  {"Петрова", "Юлия", "Андреевна"}};
+    for (int i = 0; i < 18; ++i) {
+        const auto& n = names[i % 6];
+        db.ExecuteDirect("INSERT INTO tmp_open_dialog VALUES (" + std::to_string(101 + 5 * i) + ", '" + n[0] + "', '" +
+                         n[1] + "', '" + n[2] + "', '1" + std::to_string(0 + i % 10) + ".0" + std::to_string(1 + i % 9) +
+                         ".19" + std::to_string(80 + i) + "', '" + std::to_string(100000 + 7919 * i) +
+                         "', 'Проверена', 'МТ-10" + std::to_string(1 + i % 2) + "')");
+    }
+    auto* dialog = new TfmOpenDialog(&app);
+    dialog->Find->dsLookup->SetDataSet(dictionary);
+    dialog->Show();
+    static_cast<TEdit*>(dialog->Find->FindControl("LASTNAME"))->SetText("петров");
+    dmLorSQLite->BindDataSource(dialog->dsTable, "tmp_open_dialog");
+    dialog->dsTable->DataSet()->Open();
+    dialog->dbTable->SetFocus();
+    UpdateAllActions();
+    Shoot(dialog, dir + "/open-dialog.png");
+}
+
 int main(int argc, char** argv)
 {
     std::string dir = argc > 1 ? argv[1] : ".";
@@ -190,6 +228,8 @@ int main(int argc, char** argv)
     kladr.leRegionEnter(kladr.leStreet);
     Shoot(&kladr, dir + "/kladr.png");
     kladr.Hide();
+
+    ShootOpenDialog(app, dir);
 
     ShootQuestionnaires(app, dir);
     return 0;

@@ -110,3 +110,42 @@ TEST_F(Grid, AGridOutlivesItsDatasetAndTheOtherWayRound)
     Idle();
     SUCCEED();
 }
+
+TEST_F(Grid, DoubleClicksAndEnterReachTheGridAlsoWithoutRows)
+{
+    int doubleClicks = 0;
+    std::vector<int> keys;
+    grid->OnDblClick = [&](TObject* sender) {
+        EXPECT_EQ(sender, grid);
+        ++doubleClicks;
+    };
+    grid->OnKeyDown = [&](TObject*, int& key, unsigned) { keys.push_back(key); };
+    Idle();
+    // Closed: no row to click on, the click still counts.
+    QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(doubleClicks, 1);
+    data.Open();
+    Idle();
+    const QRect row = View()->visualRect(View()->model()->index(2, 0));
+    QTest::mouseDClick(View()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(doubleClicks, 2);
+    EXPECT_EQ(data.RecNo(), 2);
+    grid->SetFocus();
+    QTest::keyClick(View(), Qt::Key_Return);
+    EXPECT_EQ(keys, std::vector<int>{VK_RETURN});
+}
+
+TEST_F(Grid, ColumnsAreFoundByFieldNameAndKeepTheirPickList)
+{
+    TColumn picked{"STATUS", "Статус", 120};
+    picked.PickList = {"SELECT 1"};
+    grid->AddColumn(picked);
+    struct Case {
+        const char* field;
+        int index;
+    } cases[] = {{"NAME", 0}, {"SOCR", 1}, {"STATUS", 2}, {"status", -1}, {"", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(grid->FindColumn(c.field), c.index) << c.field;
+    EXPECT_EQ(grid->Column(2).PickList, std::vector<std::string>{"SELECT 1"});
+    EXPECT_TRUE(grid->Column(0).PickList.empty());
+}
