@@ -446,29 +446,108 @@ void TXmlFormDesigner::ExtendFrom(IXMLNode* element, std::vector<std::string>& c
 
 // --- values of controls --------------------------------------------------------------------
 
+bool TXmlFormDesigner::ReadControlValue(TComponent* control, std::string& text, TValueAccess mode,
+                                         TValueReading reading)
+{
+    if (!control || mode == vaSet)
+        return false;
+    const std::string kind = control->ClassName();
+    auto byText = [&](const std::string& value) {
+        if (mode == vaCompare)
+            return value == text;
+        text = value;
+        return true;
+    };
+    // A list's choice: a whole number is an item's number, any other text an item's text;
+    // without a choice the rules see the empty text, the frame nothing.
+    auto compareChoice = [&](int index, const std::string& chosen) {
+        int n = 0;
+        if (IsWholeNumber(text, n))
+            return index == n;
+        return (index >= 0 || reading == vrRules) && chosen == text;
+    };
+    if (kind == "TEdit" || kind == "TDBEdit")
+        return byText(static_cast<TCustomEdit*>(control)->Text());
+    if (kind == "TMaskEdit") {
+        if (reading == vrFrame)
+            return false;
+        auto* m = static_cast<TMaskEdit*>(control);
+        // A date with places still unfilled is no value yet.
+        return byText(m->EditText().find('#') != std::string::npos ? std::string() : m->Text());
+    }
+    if (kind == "TDBText")
+        return byText(static_cast<TDBText*>(control)->Caption());
+    if (kind == "TComboBox") {
+        auto* box = static_cast<TComboBox*>(control);
+        if (mode == vaRead) {
+            text = box->Text();
+            return true;
+        }
+        return compareChoice(box->ItemIndex(), box->ItemIndex() >= 0 ? box->Item(box->ItemIndex()) : std::string());
+    }
+    if (kind == "TDBLookupComboBox") {
+        auto* lookup = static_cast<TDBLookupComboBox*>(control);
+        int n = 0;
+        if (mode == vaCompare)
+            return !IsWholeNumber(text, n) && lookup->Text() == text;
+        text = lookup->Text();
+        return true;
+    }
+    if (kind == "TRadioGroup") {
+        auto* group = static_cast<TRadioGroup*>(control);
+        const std::string chosen = group->ItemIndex() >= 0 ? group->ItemText() : std::string();
+        if (mode == vaRead) {
+            if (group->ItemIndex() >= 0 || reading == vrRules)
+                text = chosen;
+            return true;
+        }
+        return compareChoice(group->ItemIndex(), chosen);
+    }
+    if (kind == "TCheckListBox") {
+        auto* list = static_cast<TCheckListBox*>(control);
+        const std::string keys = CheckedKeys(list);
+        if (mode == vaCompare)
+            return keys == text;
+        text = AnyChecked(list) ? keys : EmptyMarker;
+        return true;
+    }
+    return false;
+}
+
+bool TXmlFormDesigner::DepMatches(TComponent* control, const std::string& value, const std::string& sub)
+{
+    if (sub.empty())
+    {
+        std::string compared = value;
+        return ReadControlValue(control, compared, vaCompare, vrRules);
+    }
+    const std::vector<std::string> parts = SplitAtCommas(sub);
+    int start = 0, length = 0;
+    if (parts.size() != 2 || !TryStrToInt(Trim(parts[0]), start) || !TryStrToInt(Trim(parts[1]), length))
+        throw EConvertError("Sub=\"" + sub + "\" в описании формы: нужны два целых числа через запятую (начало, длина)");
+    std::string read;
+    if (!ReadControlValue(control, read, vaRead, vrRules))
+        return false;
+    // Positions count letters, not bytes.
+    const QString whole = QString::fromStdString(read);
+    const QString part = start < 1 || length < 0 ? QString() : whole.mid(start - 1, length);
+    return part.toStdString() == value;
+}
+
 bool TXmlFormDesigner::AccessControlValue(TComponent* control, std::string& text, TValueAccess mode)
 {
     if (!control)
         return false;
+    if (mode != vaSet)
+        return ReadControlValue(control, text, mode, vrRules);
     const std::string kind = control->ClassName();
-    // A text: compare, read, or set and tell whether it changed.
-    auto byText = [&](std::string value, const std::function<void(const std::string&)>& set) {
-        switch (mode) {
-        case vaCompare: return value == text;
-        case vaRead: text = value; return true;
-        case vaSet:
-            if (value == text)
-                return false;
-            set(text);
-            WriteRecordField(control->Name(), text);
-            return true;
-        }
-        return false;
-    };
-    // A list with a chosen item: a whole number is an item's number, any other text an item's text.
-    auto compareChoice = [&](int index, const std::string& chosen) {
-        int n = 0;
-        return IsWholeNumber(text, n) ? index == n : chosen == text;
+    // A text: set it and tell whether it changed; the record field of the control's name follows.
+    auto byText = [&](const std::string& value, const std::function<void(const std::string&)>& set) {
+        if (value == text)
+            return false;
+        set(text);
+        WriteRecordField(control->Name(), text);
+        return true;
     };
     if (kind == "TEdit" || kind == "TDBEdit") {
         auto* e = static_cast<TCustomEdit*>(control);
@@ -476,8 +555,8 @@ bool TXmlFormDesigner::AccessControlValue(TComponent* control, std::string& text
     }
     if (kind == "TMaskEdit") {
         auto* m = static_cast<TMaskEdit*>(control);
-        // A date with places still unfilled is no value yet.
-        const std::string value = m->EditText().find('#') != std::string::npos ? "" : m->Text();
+        std::string value;
+        ReadControlValue(m, value, vaRead, vrRules);
         return byText(value, [m](const std::string& t) { m->SetText(t); });
     }
     if (kind == "TDBText") {
@@ -486,67 +565,38 @@ bool TXmlFormDesigner::AccessControlValue(TComponent* control, std::string& text
     }
     if (kind == "TComboBox") {
         auto* box = static_cast<TComboBox*>(control);
-        switch (mode) {
-        case vaCompare: return compareChoice(box->ItemIndex(), box->ItemIndex() >= 0 ? box->Item(box->ItemIndex()) : "");
-        case vaRead: text = box->Text(); return true;
-        case vaSet: {
-            const int before = box->ItemIndex();
-            int index = -1;
-            for (int i = 0; i < box->ItemCount() && index < 0; ++i)
-                if (SameText(box->Item(i), text))
-                    index = i;
-            int n = 0;
-            if (index < 0 && IsWholeNumber(text, n) && n < box->ItemCount())
-                index = n;
-            box->SetItemIndex(index);
-            return box->ItemIndex() != before;
-        }
-        }
-        return false;
-    }
-    if (kind == "TDBLookupComboBox") {
-        auto* lookup = static_cast<TDBLookupComboBox*>(control);
+        const int before = box->ItemIndex();
+        int index = -1;
+        for (int i = 0; i < box->ItemCount() && index < 0; ++i)
+            if (SameText(box->Item(i), text))
+                index = i;
         int n = 0;
-        switch (mode) {
-        case vaCompare: return !IsWholeNumber(text, n) && lookup->Text() == text;
-        case vaRead: text = lookup->Text(); return true;
-        case vaSet: return false;
-        }
-        return false;
+        if (index < 0 && IsWholeNumber(text, n) && n < box->ItemCount())
+            index = n;
+        box->SetItemIndex(index);
+        return box->ItemIndex() != before;
     }
     if (kind == "TRadioGroup") {
         auto* group = static_cast<TRadioGroup*>(control);
-        switch (mode) {
-        case vaCompare: return compareChoice(group->ItemIndex(), group->ItemText());
-        case vaRead: text = group->ItemText(); return true;
-        case vaSet: {
-            const int before = group->ItemIndex();
-            group->SetItemIndex(StrToIntDef(text, 0));
-            return group->ItemIndex() != before;
-        }
-        }
-        return false;
+        const int before = group->ItemIndex();
+        // A number past the last item chooses none.
+        const int n = StrToIntDef(text, 0);
+        group->SetItemIndex(n >= 0 && n < group->ItemCount() ? n : -1);
+        return group->ItemIndex() != before;
     }
     if (kind == "TCheckListBox") {
         auto* list = static_cast<TCheckListBox*>(control);
         const std::string keys = CheckedKeys(list);
-        switch (mode) {
-        case vaCompare: return keys == text;
-        case vaRead: text = AnyChecked(list) ? keys : EmptyMarker; return true;
-        case vaSet: {
+        for (int i = 0; i < list->ItemCount(); ++i)
+            list->SetChecked(i, false);
+        for (const std::string& part : SplitAtCommas(text))
             for (int i = 0; i < list->ItemCount(); ++i)
-                list->SetChecked(i, false);
-            for (const std::string& part : SplitAtCommas(text))
-                for (int i = 0; i < list->ItemCount(); ++i)
-                    if (CheckListItemKey(list->Item(i)) == part) {
-                        list->SetChecked(i, true);
-                        break;
-                    }
-            WriteRecordField(control->Name(), text);
-            return CheckedKeys(list) != keys;
-        }
-        }
-        return false;
+                if (CheckListItemKey(list->Item(i)) == part) {
+                    list->SetChecked(i, true);
+                    break;
+                }
+        WriteRecordField(control->Name(), text);
+        return CheckedKeys(list) != keys;
     }
     return false;
 }

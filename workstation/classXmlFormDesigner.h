@@ -37,6 +37,10 @@ public:
 
 // The modes of a control's value as text: compare with a text, read it, set it.
 enum TValueAccess { vaCompare = 0, vaRead = 1, vaSet = 2 };
+// Whose reading of a value: the rules read a masked edit once it is filled in and see a
+// list without a choice as the empty text; the frame's field texts leave masked edits
+// out, and a list without a choice matches nothing.
+enum TValueReading { vrRules, vrFrame };
 
 class TXmlFormDesigner {
 public:
@@ -80,8 +84,13 @@ public:
     // both come back sorted without regard to case, each name once.
     void ExtendColumnLists(std::vector<std::string>& columns, std::vector<std::string>& dateColumns);
 
-    // A control's value as text, by its exact class.
+    // A control's value as text, by its exact class, as the rules see it.
     bool AccessControlValue(TComponent* control, std::string& text, TValueAccess mode);
+    // Compare and read only, in either reading; needs no designer.
+    static bool ReadControlValue(TComponent* control, std::string& text, TValueAccess mode, TValueReading reading);
+    // Whether a master's value (or the part Sub names: "start,length", from 1) equals the
+    // value. The one matcher of the rules and of the frame's page skip test.
+    static bool DepMatches(TComponent* control, const std::string& value, const std::string& sub);
     // Sets the value and, when it changed, notes the control as changed.
     void SetControlValue(TComponent* control, const std::string& text);
     void WriteRecordField(const std::string& name, const std::string& text);
