@@ -804,8 +804,15 @@ void TXmlFormDesigner::ApplyRuleElements(const std::string& rule, TComponent* co
             if (!dep->Is("dep"))
                 continue;
             const std::string sub = GetAttribute(dep, "Sub");
-            const bool matches = match == rmMaster ? DepMatches(master, GetAttribute(dep, "Val"), sub)
-                                                   : DepMatches(control, GetAttribute(dep, "Set"), sub);
+            bool matches = false;
+            try {
+                matches = match == rmMaster ? DepMatches(master, GetAttribute(dep, "Val"), sub)
+                                            : DepMatches(control, GetAttribute(dep, "Set"), sub);
+            } catch (const EConvertError& e) {
+                // A case the form cannot compare matches nothing; its author hears of it once.
+                if (badSubs_.insert(sub).second)
+                    MessageBox(e.Message, "Создание формы", MB_OK | MB_ICONERROR);
+            }
             if (matches) {
                 effect(e, dep, master);
                 return;
@@ -1050,24 +1057,24 @@ std::string TXmlFormDesigner::RunSql(TComponent* control, IXMLNode* element, TSq
             AccessControlValue(control, text, vaRead);
             sql.replace(at, control->Name().size() + 1, QuotedContent(text));
         }
-    TDataSource* source = !Frame ? nullptr : kind == sdTree ? Frame->dsTreeLookup : Frame->dsLookup;
-    auto* query = source ? dynamic_cast<TSQLiteQuery*>(source->DataSet()) : nullptr;
+    TSQLiteQuery* query = RuleQuery(kind);
     if (!query) {
         if (failed)
             *failed = true;
         return {};
     }
-    query->Close();
-    query->SetCommandText(sql);
-    BindSqlParams(query, GetAttribute(element, "SQLParams"));
-    BindControlParams(query, GetAttribute(element, "ControlParams"));
-    if (execute) {
-        query->ExecSQL();
-        return {};
-    }
     try {
+        query->Close();
+        query->SetCommandText(sql);
+        BindSqlParams(query, GetAttribute(element, "SQLParams"));
+        BindControlParams(query, GetAttribute(element, "ControlParams"));
+        if (execute) {
+            query->ExecSQL();
+            return {};
+        }
         query->Open();
     } catch (const Exception& e) {
+        // The statement is shown as it ran; the window goes on with the next rule.
         if (failed)
             *failed = true;
         MessageBox(sql + "\n" + e.Message, Application ? Application->Title : "", MB_OK);
@@ -1078,6 +1085,23 @@ std::string TXmlFormDesigner::RunSql(TComponent* control, IXMLNode* element, TSq
     if (!query->IsEmpty() || (Frame && Frame->QuestionnaireMode))
         return {};
     return EmptyMarker;
+}
+
+TSQLiteQuery* TXmlFormDesigner::RuleQuery(TSqlDataset kind)
+{
+    TDataSource* source = !Frame ? nullptr : kind == sdTree ? Frame->dsTreeLookup : Frame->dsLookup;
+    auto* shared = source ? dynamic_cast<TSQLiteQuery*>(source->DataSet()) : nullptr;
+    if (!shared || !shared->Connection())
+        return nullptr;
+    // A query of the designer's own on the dictionaries' database: the login dialog's
+    // dictionaries, which every window shares, stay as they were loaded.
+    std::unique_ptr<TSQLiteQuery>& own = kind == sdTree ? treeQuery_ : lookupQuery_;
+    if (!own || own->Connection() != shared->Connection()) {
+        own = std::make_unique<TSQLiteQuery>(nullptr);
+        own->SetConnection(shared->Connection());
+        own->SetCachedResultSet(true);
+    }
+    return own.get();
 }
 
 void TXmlFormDesigner::BindSqlParams(TSQLiteQuery* query, const std::string& names)
@@ -1148,8 +1172,8 @@ bool TXmlFormDesigner::SelectFromTree(IXMLNode* element, std::vector<std::string
 {
     bool failed = false;
     RunSql(control, element, sdTree, false, GetAttribute(element, "SelectSql"), &failed);
-    TDataSet* rows = Frame && Frame->dsTreeLookup ? Frame->dsTreeLookup->DataSet() : nullptr;
-    if (failed || !rows)
+    TDataSet* rows = treeQuery_.get();
+    if (failed || !rows || !rows->Active())
         return false;
     if (rows->IsEmpty()) {
         ShowRuleError("Выбор из справочника", "Справочник для выбора пуст: выбрать нечего.");

@@ -211,6 +211,9 @@ private:
     bool RunSqlRules(const std::string& rule, TComponent* control, bool get);
     bool RuleMayRun(IXMLNode* container, IXMLNode* rule);
     IAddressChoice* AddressChoice();
+    TSQLiteQuery* RuleQuery(TSqlDataset kind);
+    std::unique_ptr<TSQLiteQuery> lookupQuery_, treeQuery_;
+    std::set<std::string> badSubs_;
     std::unique_ptr<IAddressChoice> addressChoice_;
     void Open(const std::string& fileName, bool questionnaire);
     std::map<std::string, int> widths_; // the frame's font never changes
