@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +241,59 @@ void BM_SameControlsThroughTheLayer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SameControlsThroughTheLayer)->Unit(benchmark::kMillisecond);
+
+// A form of nothing but labels, ten to a row: what finding controls by name costs as a
+// form grows (10,000 labels should take about ten times what 1,000 take).
+std::string LabelForm(int count)
+{
+    const std::string path = TempFolder() + "pelorin-bench-labels-" + IntToStr(count) + ".xml";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<f TopField=\"4\" LeftField=\"4\">";
+    for (int i = 0; i < count; ++i) {
+        out << "<label Name=\"lb" << i << "\" Caption=\"Метка " << i << "\"/>";
+        if (i % 10 == 9)
+            out << "<cr/>";
+    }
+    out << "</f>\n";
+    return path;
+}
+
+void BM_FormOfLabels(benchmark::State& state)
+{
+    const std::string file = LabelForm(int(state.range(0)));
+    for (auto _ : state) {
+        auto window = std::make_unique<TForm>(Application);
+        window->SetBounds(0, 0, 900, 700);
+        auto* frame = new TfrEditFormDesigner(window.get());
+        frame->SetParent(window.get());
+        frame->SetAlign(alClient);
+        frame->LoadForm(file);
+        benchmark::DoNotOptimize(window.get());
+        // Freeing is measured apart: Qt looks through its queue of posted events for every
+        // widget it deletes, which the program's event loop empties between windows.
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+    state.counters["labels"] = double(state.range(0));
+}
+BENCHMARK(BM_FormOfLabels)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Building and freeing together.
+void BM_FormOfLabelsBuiltAndFreed(benchmark::State& state)
+{
+    const std::string file = LabelForm(int(state.range(0)));
+    for (auto _ : state) {
+        auto window = std::make_unique<TForm>(Application);
+        window->SetBounds(0, 0, 900, 700);
+        auto* frame = new TfrEditFormDesigner(window.get());
+        frame->SetParent(window.get());
+        frame->SetAlign(alClient);
+        frame->LoadForm(file);
+        benchmark::DoNotOptimize(window.get());
+    }
+}
+BENCHMARK(BM_FormOfLabelsBuiltAndFreed)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

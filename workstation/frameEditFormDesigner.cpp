@@ -181,10 +181,12 @@ TfrEditFormDesigner::~TfrEditFormDesigner()
     FreeFieldSnapshot();
     Designer.reset();
     CurrentNode = nullptr;
-    // The controls go now, while the frame still is one; the pages no longer need placing.
+    // The controls go now, while the frame still is one; the pages no longer need placing,
+    // and none is found by name meanwhile.
     pcPages = nullptr;
-    while (ComponentCount() > 0)
-        delete Components(ComponentCount() - 1);
+    names_.clear();
+    named_.clear();
+    DestroyComponents();
 }
 
 std::string TfrEditFormDesigner::NameKey(const std::string& name)

@@ -21,12 +21,24 @@ TComponent::~TComponent()
         theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
         c->Notification(this, opRemove);
     }
-    while (!components_.empty()) {
-        TComponent* last = components_.back();
-        delete last; // leaves components_ through RemoveComponent
-    }
+    DestroyComponents();
     if (owner_)
         owner_->RemoveComponent(this);
+}
+
+void TComponent::DestroyComponents()
+{
+    // As the original: a component that no other asked to hear about leaves without telling
+    // the rest one by one (its own free notifications still go out), so freeing n components
+    // costs n, not n squared.
+    while (!components_.empty()) {
+        TComponent* last = components_.back();
+        if (last->freeNotifies_.empty()) {
+            components_.pop_back();
+            last->owner_ = nullptr;
+        }
+        delete last; // otherwise leaves components_ through RemoveComponent
+    }
 }
 
 TComponent* TComponent::FindComponent(const std::string& name) const
@@ -71,15 +83,18 @@ void TComponent::Notification(TComponent* component, TOperation operation)
 
 void TComponent::InsertComponent(TComponent* component)
 {
+    // No component listens for insertions; telling every sibling of each new one made
+    // adding n components cost n squared.
     components_.push_back(component);
     component->owner_ = this;
-    Notification(component, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* component)
 {
-    components_.erase(std::remove(components_.begin(), components_.end(), component),
-                      components_.end());
+    // Components mostly go last first: look from the end.
+    auto at = std::find(components_.rbegin(), components_.rend(), component);
+    if (at != components_.rend())
+        components_.erase(std::next(at).base());
     component->owner_ = nullptr;
     Notification(component, opRemove);
 }

@@ -14,6 +14,8 @@ public:
     explicit TComponent(TComponent* owner);
     // Frees the owned components, the last made first, then leaves the owner.
     ~TComponent() override;
+    // Frees the owned components, the last made first (also done by the destructor).
+    void DestroyComponents();
     TComponent(const TComponent&) = delete;
     TComponent& operator=(const TComponent&) = delete;
 

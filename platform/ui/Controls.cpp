@@ -156,7 +156,11 @@ void TControl::SetParent(TWinControl* parent)
     if (parent) {
         parent->InsertControl(this);
         w->setVisible(visible_);
-        parent->AlignControls();
+        // A control placed by hand changes no aligned layout: the parent lays out again only
+        // when it has to reach out to it (a scrolling frame), not once for every control added.
+        const QSize area = parent->ClientWidget()->size();
+        if (align_ != alNone || keep.x() + keep.width() > area.width() || keep.y() + keep.height() > area.height())
+            parent->AlignControls();
     }
 }
 
