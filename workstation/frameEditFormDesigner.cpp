@@ -28,15 +28,6 @@
 
 namespace {
 
-const char* const EmptyMarker = "__EMPTY__";
-
-bool IsWholeNumber(const std::string& text, int& value)
-{
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    return TryStrToInt(text, value);
-}
-
 // The Cyrillic letters with Ё and ё, the hyphen and the blank.
 bool IsRussianCharacter(const std::string& key)
 {
@@ -500,64 +491,14 @@ void TfrEditFormDesigner::SetFieldText(const std::string& name, const std::strin
 std::string TfrEditFormDesigner::GetControlText(TComponent* control)
 {
     std::string text;
-    AccessControlValue(control, text, 1);
+    TXmlFormDesigner::ReadControlValue(control, text, vaRead, vrFrame);
     return text;
 }
 
 bool TfrEditFormDesigner::AccessControlValue(TComponent* control, std::string& text, int mode)
 {
-    if (!control)
-        return false;
-    const std::string kind = control->ClassName();
-    int n = 0;
-    auto byText = [&](const std::string& value) {
-        if (mode == 0)
-            return value == text;
-        text = value;
-        return true;
-    };
-    if (kind == "TEdit" || kind == "TDBEdit")
-        return byText(static_cast<TCustomEdit*>(control)->Text());
-    if (kind == "TDBText")
-        return byText(static_cast<TDBText*>(control)->Caption());
-    if (kind == "TComboBox") {
-        auto* box = static_cast<TComboBox*>(control);
-        if (mode == 1) {
-            text = box->Text();
-            return true;
-        }
-        if (IsWholeNumber(text, n))
-            return box->ItemIndex() == n;
-        return box->ItemIndex() >= 0 && box->Item(box->ItemIndex()) == text;
-    }
-    if (kind == "TDBLookupComboBox") {
-        auto* lookup = static_cast<TDBLookupComboBox*>(control);
-        if (mode == 1) {
-            text = lookup->Text();
-            return true;
-        }
-        return !IsWholeNumber(text, n) && lookup->Text() == text;
-    }
-    if (kind == "TRadioGroup") {
-        auto* group = static_cast<TRadioGroup*>(control);
-        if (mode == 1) {
-            if (group->ItemIndex() >= 0)
-                text = group->ItemText();
-            return true;
-        }
-        if (IsWholeNumber(text, n))
-            return group->ItemIndex() == n;
-        return group->ItemIndex() >= 0 && group->ItemText() == text;
-    }
-    if (kind == "TCheckListBox") {
-        auto* list = static_cast<TCheckListBox*>(control);
-        const std::string keys = CheckedKeys(list);
-        if (mode == 0)
-            return keys == text;
-        text = AnyChecked(list) ? keys : EmptyMarker;
-        return true;
-    }
-    return false;
+    // The frame's reading: one accessor with the designer, the reading named.
+    return TXmlFormDesigner::ReadControlValue(control, text, TValueAccess(mode), vrFrame);
 }
 
 void TfrEditFormDesigner::SetControlValue(TComponent* control, const std::string& text)
@@ -1288,21 +1229,8 @@ bool TfrEditFormDesigner::IsPageActive(const std::string& caption)
 
 bool TfrEditFormDesigner::DepMatches(TComponent* master, const std::string& value, const std::string& sub)
 {
-    if (!master)
-        return false;
-    std::string text = value;
-    if (sub.empty())
-        return AccessControlValue(master, text, 0);
-    const std::vector<std::string> parts = SplitList(sub);
-    int start = 0, length = 0;
-    if (parts.size() != 2 || !IsWholeNumber(Trim(parts[0]), start) || !IsWholeNumber(Trim(parts[1]), length) ||
-        start < 1)
-        throw EConvertError("Sub \"" + sub + "\" не является парой чисел (начало, длина)");
-    if (!AccessControlValue(master, text, 1))
-        return false;
-    const QString read = QString::fromStdString(text);
-    const QString part = start > read.size() ? QString() : read.mid(start - 1, length);
-    return part.toStdString() == value;
+    // The designer's skip rule and this test must agree on what matches.
+    return TXmlFormDesigner::DepMatches(master, value, sub);
 }
 
 std::string TfrEditFormDesigner::ExpandLineBreak(const std::string& text)

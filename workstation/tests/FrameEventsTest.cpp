@@ -310,8 +310,7 @@ TEST_F(FrameEvents, APageIsActiveWhenItsTabIsShownAndNoSkipCaseMatches)
           "<page Caption=\"Вторая\"><skip Name=\"code\"><dep Val=\"77\" Sub=\"1,2\"/></skip><edit Name=\"b\"/></page>"
           "<page Caption=\"Третья\"><skip Name=\"nobody\"><dep Val=\"\"/></skip>"
           "<skip Name=\"code\"><dep Val=\"1\"/></skip><edit Name=\"c\"/></page>"
-          "<page Caption=\"Скрытая\"><edit Name=\"h\"/></page>"
-          "<page Caption=\"Плохая\"><skip Name=\"code\"><dep Val=\"77\" Sub=\"1;2\"/></skip></page></f>");
+          "<page Caption=\"Скрытая\"><edit Name=\"h\"/></page></f>");
     auto page = [&](const std::string& caption) -> IXMLNode* {
         for (IXMLNode* e : frame->Designer->Document->DocumentElement()->ChildNodes())
             if (e->Is("page") && e->Attributes("Caption") == caption)
@@ -334,16 +333,18 @@ TEST_F(FrameEvents, APageIsActiveWhenItsTabIsShownAndNoSkipCaseMatches)
         frame->CurrentNode = page(c.caption);
         EXPECT_EQ(frame->IsPageActive(c.caption), c.active) << c.caption << " " << c.chosen;
     }
-    code->SetItemIndex(0);
-    frame->CurrentNode = page("Плохая");
-    EXPECT_THROW(frame->IsPageActive("Плохая"), EConvertError);
+    // A Sub that is no pair of numbers ends the test that asked.
+    auto bad = TXMLDocument::FromText("<page Caption=\"Первая\"><skip Name=\"code\"><dep Val=\"77\" Sub=\"1;2\"/>"
+                                      "</skip></page>");
+    frame->CurrentNode = bad->DocumentElement();
+    EXPECT_THROW(frame->IsPageActive("Первая"), EConvertError);
     frame->CurrentNode = nullptr;
 }
 
 TEST_F(FrameEvents, TheDependencyMatchComparesTheWholeValueOrItsPart)
 {
     Build("<f><box Name=\"code\" List=\"7701,Ёлка,77\"/><edit Name=\"ed\" CharCase=\"Normal\"/>"
-          "<checkbox Name=\"ck\" Caption=\"x\"/></f>");
+          "<maskedit Name=\"date\" Mask=\"99/99/9999;1;#\"/><checkbox Name=\"ck\" Caption=\"x\"/></f>");
     auto* code = Control<TComboBox>("code");
     struct Case {
         const char* control;
@@ -361,15 +362,22 @@ TEST_F(FrameEvents, TheDependencyMatchComparesTheWholeValueOrItsPart)
         {"code", 1, "", "Ё", "1,1", true},      {"code", 1, "", "лк", "2,2", true},
         {"ed", 0, "Иванов", "Ив", "1, 2", true}, {"ed", 0, "Иванов", "Иванов", "", true},
         {"ck", 0, "", "", "", false},           {"ck", 0, "", "", "1,1", false},
+        // One matcher with the rules: a masked edit counts once it is filled in.
+        {"date", 0, "14.03.2004", "2004", "7,4", true}, {"date", 0, "14.03.2004", "14.03.2004", "", true},
+        {"date", 0, "14.03.    ", "14", "1,2", false},  {"date", 0, "", "  ", "1,2", false},
+        // Beyond the end, and a start before the first letter, is the empty part.
+        {"code", 0, "", "", "0,2", true},       {"code", 0, "", "", "1,-1", true},
     };
     for (const Case& c : cases) {
         code->SetItemIndex(c.chosen);
-        if (auto* ed = Control<TEdit>("ed"))
-            ed->SetText(c.typed);
+        if (std::string(c.control) == "ed")
+            Control<TEdit>("ed")->SetText(c.typed);
+        if (std::string(c.control) == "date")
+            Control<TMaskEdit>("date")->SetText(c.typed);
         EXPECT_EQ(frame->DepMatches(frame->FindControl(c.control), c.value, c.sub), c.matches)
             << c.control << " " << c.chosen << " " << c.value << " " << c.sub;
     }
-    for (const char* bad : {"1", "a,2", "1,2,3", "0,2", ",", "1,-1"})
+    for (const char* bad : {"1", "a,2", "1,2,3", ",", "1;2"})
         EXPECT_THROW(frame->DepMatches(code, "77", bad), EConvertError) << bad;
 }
 
