@@ -19,6 +19,7 @@
 #include "Fields.h"
 #include "FormSettings.h"
 #include "Forms.h"
+#include "KeyboardLayout.h"
 #include "SQLiteQuery.h"
 #include "SysUtils.h"
 #include "XMLDoc.h"
@@ -166,6 +167,14 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     MenuItem2 = item(pmScanEdit, "MenuItem2", "Настроить", setupHint);
     MenuItem4 = item(pmScanEdit, "MenuItem4", "Исправить", "");
 
+    // A keyboard the program cannot switch is said in the log, once.
+    SetKeyboardLayoutNotice([](const std::string& text) {
+        try {
+            if (Logger)
+                Logger->Write(llWARN, laCOMMON, lsSOFT, text);
+        } catch (const TLoggerException&) {
+        }
+    });
     // English first, then Russian: the Russian layout stays active for the process.
     LoadKeyboardLayout(EnglishLayout, true);
     LoadKeyboardLayout(RussianLayout, true);
