@@ -431,3 +431,63 @@ TEST_F(FrameEvents, AnExceptionNoCodeCaughtIsReportedOnceWhateverItsClass)
     delete ApplicationStore;
     ApplicationStore = nullptr;
 }
+
+TEST_F(FrameEvents, ALeftDateRunsItsRulesAndAFailedCheckWithoutFocusKeepsTheKeyboardInIt)
+{
+    Build("<f><maskedit Name=\"d\" Mask=\"99/99/9999;1;#\" OnExit=\"CheckDateTime\">"
+          "<sql><check Sql=\"SELECT CASE WHEN '$d' = '14.03.2004' THEN 1 ELSE 0 END\" ErrMessage=\"Не та дата\"/></sql>"
+          "</maskedit>"
+          "<maskedit Name=\"elsewhere\" Mask=\"99/99/9999;1;#\" OnExit=\"CheckDateTime\">"
+          "<sql><check Sql=\"SELECT 0\" ErrMessage=\"Смотрите ниже\" Focus=\"target\"/></sql></maskedit>"
+          "<edit Name=\"other\"/><edit Name=\"target\"/></f>");
+    Show();
+    struct Case {
+        const char* control;
+        const char* typed;
+        std::vector<std::string> boxes;
+        const char* focus;
+    } cases[] = {
+        {"d", "14.03.2004", {}, "other"},
+        {"d", "15.03.2004", {"Не та дата"}, "d"},
+        // An empty date is no date to convert, and its rules still run.
+        {"d", "  .  .    ", {"Не та дата"}, "d"},
+        // A wrong date stops before the rules.
+        {"d", "30.02.2004", {"Неверно введена дата."}, "d"},
+        {"elsewhere", "14.03.2004", {"Смотрите ниже"}, "target"},
+    };
+    for (const Case& c : cases) {
+        boxes.Boxes.clear();
+        auto* edit = Control<TMaskEdit>(c.control);
+        edit->SetText(c.typed);
+        edit->SetFocus();
+        Control<TEdit>("other")->SetFocus();
+        std::vector<std::string> shown;
+        for (const auto& box : boxes.Boxes)
+            shown.push_back(box.text);
+        EXPECT_EQ(shown, c.boxes) << c.control << " " << c.typed;
+        EXPECT_TRUE(HasFocus(c.focus)) << c.control << " " << c.typed;
+        edit->SetText("14.03.2004");
+        Control<TEdit>("other")->SetFocus();
+    }
+    window->Hide();
+}
+
+TEST_F(FrameEvents, ARadioGroupSetPastItsItemsChoosesNone)
+{
+    Build("<f><radio Name=\"far\" Caption=\"В\" Columns=\"1\" List=\"А,Б\" Index=\"5\"/>"
+          "<radio Name=\"below\" Caption=\"В\" Columns=\"1\" List=\"А,Б\" Index=\"-3\"/>"
+          "<radio Name=\"rg\" Caption=\"В\" Columns=\"1\" List=\"А,Б\" Index=\"1\"/></f>");
+    EXPECT_EQ(Control<TRadioGroup>("far")->ItemIndex(), -1);
+    EXPECT_EQ(Control<TRadioGroup>("below")->ItemIndex(), -1);
+    auto* rg = Control<TRadioGroup>("rg");
+    struct Case {
+        const char* text;
+        int index;
+        std::string read;
+    } cases[] = {{"0", 0, "А"}, {"2", -1, ""}, {"1", 1, "Б"}, {"99999", -1, ""}, {"-1", -1, ""}, {"x", 0, "А"}};
+    for (const Case& c : cases) {
+        frame->SetControlValue(rg, c.text);
+        EXPECT_EQ(rg->ItemIndex(), c.index) << c.text;
+        EXPECT_EQ(frame->GetControlText(rg), c.read) << c.text;
+    }
+}
