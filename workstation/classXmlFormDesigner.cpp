@@ -137,7 +137,7 @@ void TXmlFormDesigner::Open(const std::string& fileName, bool questionnaire)
     fileName_ = ResolveFormFileName(fileName, questionnaire ? "About" : "Find");
     if (fileName_.empty())
         throw EDOMParseError("Не найден файл описания формы" + (fileName.empty() ? std::string() : " " + fileName),
-                             EDOMParseError::FileNotFound);
+                             EDOMParseError::FileNotFound, fileName);
     Document = ReadDescription(fileName_);
 }
 
