@@ -644,3 +644,69 @@ TEST_F(Rules, TheBuildIsSilentAndANewRecordRunsTheSetRulesOfWhatTheBuildFilled)
         EXPECT_EQ(Control<TEdit>("got")->Text(), "changed");
     }
 }
+
+TEST_F(Rules, TheSearchFormTakesAChosenItemBackWithDelete)
+{
+    const std::string text = LoadFileBytes(std::string(PELORIN_BIN_DIR) + "/find.xml");
+    Make(text.substr(text.find("<find")), false, false);
+    EXPECT_TRUE(boxes.Boxes.empty());
+    for (const char* name : {"A_STATUS_CODE", "A_TYPE_CODE"}) {
+        SCOPED_TRACE(name);
+        auto* box = Control<TComboBox>(name);
+        ASSERT_GT(box->ItemCount(), 1);
+        Choose(name, 1);
+        EXPECT_EQ(box->ItemIndex(), 1);
+        int key = 'A';
+        box->OnKeyDown(box, key, 0);
+        EXPECT_EQ(box->ItemIndex(), 1);
+        key = VK_DELETE;
+        box->OnKeyDown(box, key, 0);
+        EXPECT_EQ(box->ItemIndex(), -1);
+        EXPECT_EQ(Value(name), "");
+        EXPECT_FALSE(Control<TButton>(std::string("B_") + name)->Visible());
+    }
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST_F(Rules, FaultyRulesAreToldAndTheFormStaysUsable)
+{
+    Make("<f><box Name=\"m\" List=\"77ab,x\"/><label Name=\"lb\" Caption=\"77\"/>"
+         "<edit Name=\"badSub\" CharCase=\"Normal\"><visible Name=\"m\" Visible=\"true\"><dep Val=\"77\" Sub=\"one,two\" "
+         "Visible=\"false\"/><dep Val=\"x\" Visible=\"false\"/></visible></edit>"
+         "<edit Name=\"byLabel\"><visible Name=\"lb\" Visible=\"true\"><dep Val=\"77\" Visible=\"false\"/></visible></edit>"
+         "<radio Name=\"rg\" Caption=\"r\" Columns=\"1\" List=\"a,b\"><list Name=\"m\" List=\"\"/></radio>"
+         "<edit Name=\"noDeps\" CharCase=\"Normal\" Text=\"kept\"><decode Name=\"m\"/></edit>"
+         "<editex Name=\"emptyTree\"><sql Name=\"emptyTree\"><click Func=\"SelectFromTree\" SelectSql=\"\"/></sql></editex>"
+         "<button Name=\"go\" Caption=\"go\"><sql Name=\"go\"><get Sql=\"SELECT 1\"/><set/><set Sql=\"SELECT 1\" "
+         "Name=\"nowhere\"/><set Func=\"Luhn\" FuncParams=\"NO_FIELD\" Name=\"noDeps\"/></sql></button></f>");
+    // a Sub that is no pair of numbers is told once, its case matches nothing, the next case still decides
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    EXPECT_EQ(boxes.Boxes[0].caption, "Создание формы");
+    EXPECT_NE(boxes.Boxes[0].text.find("one,two"), std::string::npos);
+    EXPECT_TRUE(Control<TEdit>("badSub")->Visible());
+    Choose("m", 1);
+    EXPECT_FALSE(Control<TEdit>("badSub")->Visible());
+    Choose("m", 0);
+    EXPECT_TRUE(Control<TEdit>("badSub")->Visible());
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+    // a master of a kind without a value never matches
+    EXPECT_TRUE(Control<TEdit>("byLabel")->Visible());
+    // an empty list leaves a radio group without items; a decode without cases changes nothing
+    EXPECT_EQ(Control<TRadioGroup>("rg")->ItemCount(), 0);
+    EXPECT_EQ(Control<TEdit>("noDeps")->Text(), "kept");
+    // a tree statement that is empty finds no rows and opens no picker
+    bool opened = false;
+    TXmlFormDesigner::TreeChoiceForTests = [&](TDataSet*) -> std::unique_ptr<ITreeChoice> {
+        opened = true;
+        return nullptr;
+    };
+    Run("emptyTree", ",click,sql,");
+    EXPECT_FALSE(opened);
+    // rules with nothing to run or nowhere to write do nothing; a missing field is the empty text
+    boxes.Boxes.clear();
+    Run("go", ",decode,sql,");
+    EXPECT_EQ(Control<TEdit>("noDeps")->Text(), "0");
+    EXPECT_FALSE(D()->Running);
+    Choose("m", 1);
+    EXPECT_FALSE(Control<TEdit>("badSub")->Visible());
+}
