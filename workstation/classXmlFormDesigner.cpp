@@ -1336,10 +1336,7 @@ void TXmlFormDesigner::ShowRuleError(const std::string& caption, const std::stri
 {
     if (Building)
         return;
-    std::string shown = text;
-    if (const size_t at = shown.find("\\n"); at != std::string::npos)
-        shown.replace(at, 2, "\n");
-    MessageBox(shown, caption, MB_OK | MB_ICONERROR);
+    MessageBox(TfrEditFormDesigner::ExpandLineBreak(text), caption, MB_OK | MB_ICONERROR);
 }
 
 // --- the functions ----------------------------------------------------------------------------
