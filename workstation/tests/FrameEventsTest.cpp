@@ -491,3 +491,82 @@ TEST_F(FrameEvents, ARadioGroupSetPastItsItemsChoosesNone)
         EXPECT_EQ(frame->GetControlText(rg), c.read) << c.text;
     }
 }
+
+namespace {
+
+// The tree picker as a test answers it: it notes what it was told and picks one node.
+class TPickingTree : public ITreeChoice {
+public:
+    explicit TPickingTree(std::vector<std::string>& told) : told_(told) {}
+    void KeepSubtree(const std::string& id) override { told_.push_back("keep " + id); }
+    void SelectValue(const std::string& id) override { told_.push_back("select " + id); }
+    bool Choose() override { return true; }
+    std::string PickedKey() const override { return "23"; }
+    std::string PickedCaption() const override { return "МТ-101"; }
+
+private:
+    std::vector<std::string>& told_;
+};
+
+// The address dialog as a test answers it: OK over the record it is shown, and a composed
+// text of the address it accepted last.
+class TAnsweringAddress : public IAddressChoice {
+public:
+    bool Choose(const std::string& record) override
+    {
+        shown.push_back(record);
+        accepted = "643,,105005,Москва,г";
+        return true;
+    }
+    std::string AddressRecord() override { return accepted; }
+    bool ComposeAddress(const std::string& rule, std::string& text) override
+    {
+        if (accepted.empty())
+            return false;
+        text = "Адрес по " + rule + ": " + accepted;
+        return true;
+    }
+    std::vector<std::string> shown;
+    std::string accepted;
+};
+
+} // namespace
+
+TEST_F(FrameEvents, TheEllipsisOfAnEditexPicksItsValueAndMovesTheKeyboardOn)
+{
+    std::vector<std::string> told;
+    TAnsweringAddress address;
+    TXmlFormDesigner::TreeChoiceForTests = [&](TDataSet*) { return std::make_unique<TPickingTree>(told); };
+    TXmlFormDesigner::AddressChoiceForTests = [&]() -> IAddressChoice* { return &address; };
+    auto tree = Query("SELECT 1");
+    Build("<f><editex Name=\"grp\"><sql><click Func=\"SelectFromTree\" "
+          "SelectSql=\"SELECT * FROM tmp_tdictionary WHERE GROUP_NAME = 'ST_GROUP'\"/></sql></editex>"
+          "<edit Name=\"afterGroup\"/><cr/>"
+          "<editex Name=\"addr\" CharCase=\"Normal\"><sql><click Func=\"SelectFromKladrShow\"/>"
+          "<set Func=\"SelectFromKladrGet\" ResultRule=\"город\"/></sql></editex><edit Name=\"afterAddress\"/></f>");
+    frame->dsTreeLookup->SetDataSet(tree.get());
+    Show();
+    struct Case {
+        const char* button;
+        const char* text;
+        const char* focus;
+    } cases[] = {
+        {"EB_grp", "МТ-101", "afterGroup"},
+        // The click picks first, then the set rule composes what it picked.
+        {"EB_addr", "Адрес по город: 643,,105005,Москва,г", "afterAddress"},
+    };
+    for (const Case& c : cases) {
+        auto* button = Control<TButton>(c.button);
+        ASSERT_TRUE(button) << c.button;
+        button->SetFocus();
+        button->OnClick(button);
+        EXPECT_EQ(Control<TEdit>(std::string(c.button).substr(3))->Text(), c.text) << c.button;
+        EXPECT_TRUE(HasFocus(c.focus)) << c.button;
+    }
+    EXPECT_EQ(address.shown.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes.empty()) << LastBox();
+    window->Hide();
+    window.reset();
+    TXmlFormDesigner::TreeChoiceForTests = nullptr;
+    TXmlFormDesigner::AddressChoiceForTests = nullptr;
+}
