@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <unordered_map>
 
+#include <QApplication>
+#include <QFont>
 #include <QString>
 
 #include "Canvas.h"
@@ -15,13 +19,14 @@
 #include "Pages.h"
 #include "SysUtils.h"
 #include "XMLDoc.h"
+#include "Dialogs.h"
 #include "FormKladr.h"
 #include "FormTreeSelect.h"
 #include "SQLiteQuery.h"
 #include "ScopeGuard.h"
 #include "classDelimitedString.h"
 #include "classFormFiles.h"
-#include "Dialogs.h"
+#include "classLogger.h"
 #include "frameEditFormDesigner.h"
 
 std::function<int(const std::string&)> TXmlFormDesigner::TextWidthForTests;
@@ -52,6 +57,36 @@ std::vector<std::string> SplitAtCommas(const std::string& text)
             return parts;
         from = comma + 1;
     }
+}
+
+// Ranges a real form stays inside; a number outside its range is a fault of the description.
+constexpr int MaxPixels = 10000;  // a size or a gap, in pixels
+constexpr int MaxPercent = 1000;  // a share of the frame's width
+constexpr int MaxLetters = 1000;  // the letters of an "S" width
+constexpr int MaxRatio = 1000;    // WidthRatio and HeightRatio
+// What a computed position or size may become: the largest a widget can be.
+constexpr int64_t MaxExtent = 16777215;
+
+int Clamped(int64_t value) { return int(std::clamp<int64_t>(value, -MaxExtent, MaxExtent)); }
+
+// The text as a whole number; one too long for int is still a number, far out of any range.
+bool ReadWholeNumber(const std::string& text, int64_t& value)
+{
+    int small = 0;
+    if (TryStrToInt(text, small)) {
+        value = small;
+        return true;
+    }
+    size_t at = text.find_first_not_of(" \t");
+    if (at == std::string::npos)
+        return false;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+')
+        ++at;
+    if (at == text.size() || text.find_first_not_of("0123456789", at) != std::string::npos)
+        return false;
+    value = negative ? INT64_MIN : INT64_MAX;
+    return true;
 }
 
 // The control's box on its page: an image stands in its group box.
@@ -103,19 +138,61 @@ void TXmlFormDesigner::Open(const std::string& fileName, bool questionnaire)
     if (fileName_.empty())
         throw EDOMParseError("Не найден файл описания формы" + (fileName.empty() ? std::string() : " " + fileName),
                              EDOMParseError::FileNotFound, fileName);
-    Document = std::make_unique<TXMLDocument>(fileName_);
+    Document = ReadDescription(fileName_);
+}
+
+std::shared_ptr<const TXMLDocument> TXmlFormDesigner::ReadDescription(const std::string& fileName)
+{
+    // Every questionnaire window of a run reads the same description: it is parsed again only
+    // when the file's text is not the one parsed last time.
+    struct TParsed {
+        std::string text;
+        std::shared_ptr<const TXMLDocument> document;
+    };
+    static std::map<std::string, TParsed> parsed;
+    std::string text;
+    try {
+        if (FileExists(fileName))
+            text = LoadFileBytes(fileName);
+    } catch (const Exception&) {
+        text.clear();
+    }
+    if (text.empty())
+        return std::make_shared<const TXMLDocument>(fileName); // raises the document's own error
+    auto at = parsed.find(fileName);
+    if (at != parsed.end() && at->second.text == text)
+        return at->second.document;
+    std::shared_ptr<const TXMLDocument> document = TXMLDocument::FromText(text);
+    parsed[fileName] = {std::move(text), document};
+    return document;
 }
 
 IXMLNode* TXmlFormDesigner::Root() const { return Document ? Document->DocumentElement() : nullptr; }
 
 // --- building and layout --------------------------------------------------------------
 
+int TXmlFormDesigner::ReadNumber(IXMLNode* element, const std::string& attribute, const std::string& text, int min,
+                                 int max, int fallback) const
+{
+    int64_t value = 0;
+    if (!ReadWholeNumber(text, value))
+        return fallback;
+    if (value < min || value > max)
+        throw EDOMParseError("Ошибка в описании формы " + fileName_ + ":\nзначение \"" + GetAttribute(element, attribute) + "\" атрибута " +
+                                 attribute + " элемента " + (element ? element->NodeName() : std::string()) +
+                                 " вне допустимых пределов (от " + IntToStr(min) + " до " + IntToStr(max) + ").",
+                             EDOMParseError::BadDocument);
+    return int(value);
+}
+
 void TXmlFormDesigner::Build()
 {
-    TopField = StrToIntDef(GetAttribute(Root(), "TopField"), 0);
-    LeftField = StrToIntDef(GetAttribute(Root(), "LeftField"), 0);
+    TopField = ReadNumber(Root(), "TopField", GetAttribute(Root(), "TopField"), 0, MaxPixels, 0);
+    LeftField = ReadNumber(Root(), "LeftField", GetAttribute(Root(), "LeftField"), 0, MaxPixels, 0);
     Building = true;
     ChangedControls.clear();
+    SkippedNodes.clear();
+    DuplicateNames.clear();
     try {
         Layout(false);
     } catch (...) {
@@ -123,6 +200,7 @@ void TXmlFormDesigner::Build()
         throw;
     }
     Building = false;
+    ReportDuplicateNames();
     BuiltControls = ChangedControls;
     SqlPass = true;
     try {
@@ -175,7 +253,7 @@ void TXmlFormDesigner::BuildNodes(IXMLNode* element)
                 if (Building && control)
                     ApplyDependencies(control, ",visible,enable,decode,list,get,set,");
                 if (control && control->Visible()) {
-                    x += control->Width() + LeftField + (edit ? Frame->EllipsisButtonWidth(edit) : 0);
+                    x = Clamped(int64_t(x) + control->Width() + LeftField + (edit ? Frame->EllipsisButtonWidth(edit) : 0));
                     if (GetAttribute(child, "SkipHeight") == "Y")
                         tall.push_back(control);
                     else
@@ -185,7 +263,7 @@ void TXmlFormDesigner::BuildNodes(IXMLNode* element)
                 break;
             }
             case kRow:
-                y += TopField + rowHeight;
+                y = Clamped(int64_t(y) + TopField + rowHeight);
                 x = LeftField;
                 rowHeight = 0;
                 break;
@@ -255,13 +333,18 @@ TControl* TXmlFormDesigner::CreateControl(int& kind)
     if (creator == creators.end())
         return nullptr;
     kind = tag == "editex" ? kEditEx : kControl;
+    // In the first build every control element makes a control of its own: an element whose
+    // name another control already has is left out (in every layout), and the build reports it.
+    if (SkippedNodes.count(CurrentNode))
+        return nullptr;
     if (Building) {
-        // In the first build every control element makes a control of its own: a name met
-        // before is a fault of the description, not a control to share.
         const std::string name = Frame->GetControlName();
-        if (Frame->FindControl(name))
-            throw Exception("Ошибка в описании формы " + fileName_ + ":\nимя элемента \"" + name +
-                            "\" (" + CurrentNode->NodeName() + ") уже занято другим элементом формы.");
+        if (Frame->FindControl(name)) {
+            SkippedNodes.insert(CurrentNode);
+            if (std::find(DuplicateNames.begin(), DuplicateNames.end(), name) == DuplicateNames.end())
+                DuplicateNames.push_back(name);
+            return nullptr;
+        }
     }
     return creator->second(Frame);
 }
@@ -280,18 +363,17 @@ void TXmlFormDesigner::SetControlBounds(TControl* control, int x, const std::vec
     // A tall control (a photograph) standing into the row narrows the first control that reaches into it.
     for (TControl* t : tall) {
         TControl* box = Placed(t);
-        const int right = x + w - 5;
-        if (box->Left() < right && right < box->Left() + box->Width() && box->Top() < y &&
-            y < box->Top() + box->Height()) {
-            w = w - box->Width() - LeftField;
+        const int64_t right = int64_t(x) + w - 5;
+        if (box->Left() < right && right < int64_t(box->Left()) + box->Width() && box->Top() < y &&
+            y < int64_t(box->Top()) + box->Height()) {
+            w = Clamped(int64_t(w) - box->Width() - LeftField);
             break;
         }
     }
     if (HasAttribute(element, "HeightRatio") && HasAttribute(element, "WidthRatio")) {
-        const int widthRatio = StrToIntDef(GetAttribute(element, "WidthRatio"), 1);
-        const int heightRatio = StrToIntDef(GetAttribute(element, "HeightRatio"), 1);
-        if (widthRatio != 0)
-            h = (w / widthRatio) * heightRatio;
+        const int widthRatio = ReadNumber(element, "WidthRatio", GetAttribute(element, "WidthRatio"), 1, MaxRatio, 1);
+        const int heightRatio = ReadNumber(element, "HeightRatio", GetAttribute(element, "HeightRatio"), 1, MaxRatio, 1);
+        h = Clamped(int64_t(w / widthRatio) * heightRatio);
     }
     if (placed != control) {
         placed->SetBounds(x, y, w, h);
@@ -316,31 +398,32 @@ int TXmlFormDesigner::ParseSize(IXMLNode* element, const std::string& attribute,
             parentWidth = Frame->pcPages->ClientWidth();
         else if (control->Parent())
             parentWidth = control->Parent()->ClientWidth();
-        return parentWidth - position - 10;
+        return Clamped(int64_t(parentWidth) - position - 10);
     }
     if (text.rfind("ToRight%", 0) == 0) {
         auto* label = dynamic_cast<TLabel*>(control);
         if (!label || !label->Parent())
             return fallback;
-        const int percent = StrToIntDef(text.substr(8, 3), 100);
-        return (label->Parent()->ClientWidth() - position - 10) * percent / 100 + TextWidth(label->Caption()) / 2;
+        const int percent = ReadNumber(element, attribute, text.substr(8, 3), 0, MaxPercent, 100);
+        return Clamped((int64_t(label->Parent()->ClientWidth()) - position - 10) * percent / 100 +
+                       TextWidth(label->Caption()) / 2);
     }
     if (auto* other = dynamic_cast<TControl*>(Frame->FindControl(text)))
         return Placed(other)->Width();
     if (size_t percent = text.find('%'); percent != std::string::npos) {
-        int share = 0;
-        if (!TryStrToInt(text.substr(0, percent), share))
+        const int share = ReadNumber(element, attribute, text.substr(0, percent), 0, MaxPercent, -1);
+        if (share < 0)
             return fallback;
-        return share * Frame->Width() / 100 - LeftField;
+        return Clamped(int64_t(share) * Frame->Width() / 100 - LeftField);
     }
     if (size_t s = text.find('S'); s != std::string::npos) {
-        const int count = StrToIntDef(text.substr(0, s), 10);
+        const int count = ReadNumber(element, attribute, text.substr(0, s), 0, MaxLetters, 10);
         std::string sample;
         for (int i = 0; i < count + 3; ++i)
             sample += "\xD0\xA8"; // Ш, the widest letter of the alphabet
         return TextWidth(sample);
     }
-    return StrToIntDef(text, fallback);
+    return ReadNumber(element, attribute, text, -MaxPixels, MaxPixels, fallback);
 }
 
 int TXmlFormDesigner::TextWidth(const std::string& text)
@@ -349,7 +432,17 @@ int TXmlFormDesigner::TextWidth(const std::string& text)
         return TextWidthForTests(text);
     if (!Frame)
         return 0;
-    auto [at, added] = widths_.try_emplace(text, 0);
+    // Every questionnaire measures the same captions in the same font: the widths are kept
+    // for the whole run, by font and text.
+    static std::unordered_map<std::string, int> widths;
+    if (fontKey_.empty()) {
+        const TFont font = Frame->Font();
+        fontKey_ = font.Name + "|" + IntToStr(font.Height) + "|" + IntToStr(int(font.Style)) + "|" +
+                   QApplication::font().toString().toStdString() + "\n";
+    }
+    if (widths.size() > 100000)
+        widths.clear();
+    auto [at, added] = widths.try_emplace(fontKey_ + text, 0);
     if (added)
         at->second = ::TextWidth(Frame->Font(), text);
     return at->second;
@@ -363,9 +456,27 @@ void TXmlFormDesigner::RegisterControlNode(TControl* control)
         return;
     auto [at, added] = ControlNodes.try_emplace(control->Name(), nullptr);
     if (!added)
-        throw Exception("Ошибка в описании формы " + fileName_ + ":\nимя элемента \"" + control->Name() +
-                        "\" встречается в описании дважды.");
+        throw EDOMParseError("Ошибка в описании формы " + fileName_ + ":\nимя элемента \"" + control->Name() +
+                        "\" встречается в описании дважды.", EDOMParseError::BadDocument);
     at->second = std::make_unique<TXmlObject>(CurrentNode, Frame ? Frame->UnnamedCount : 0);
+}
+
+void TXmlFormDesigner::ReportDuplicateNames()
+{
+    if (DuplicateNames.empty())
+        return;
+    std::string text = "Ошибка в описании формы " + fileName_ + ":";
+    for (const std::string& name : DuplicateNames)
+        text += "\nимя \"" + name + "\" уже занято другим элементом формы, элемент с этим именем пропущен.";
+    if (Logger) {
+        try {
+            Logger->Report(llWARN, laOPEN, lsXML, text, text);
+            return;
+        } catch (const TLoggerException&) {
+            // The box still tells the operator.
+        }
+    }
+    MessageBox(text, "Ошибка выполнения", MB_OK | MB_ICONEXCLAMATION);
 }
 
 bool TXmlFormDesigner::SelectControl(TComponent* control)
@@ -804,8 +915,15 @@ void TXmlFormDesigner::ApplyRuleElements(const std::string& rule, TComponent* co
             if (!dep->Is("dep"))
                 continue;
             const std::string sub = GetAttribute(dep, "Sub");
-            const bool matches = match == rmMaster ? DepMatches(master, GetAttribute(dep, "Val"), sub)
-                                                   : DepMatches(control, GetAttribute(dep, "Set"), sub);
+            bool matches = false;
+            try {
+                matches = match == rmMaster ? DepMatches(master, GetAttribute(dep, "Val"), sub)
+                                            : DepMatches(control, GetAttribute(dep, "Set"), sub);
+            } catch (const EConvertError& e) {
+                // A case the form cannot compare matches nothing; its author hears of it once.
+                if (badSubs_.insert(sub).second)
+                    MessageBox(e.Message, "Создание формы", MB_OK | MB_ICONERROR);
+            }
             if (matches) {
                 effect(e, dep, master);
                 return;
@@ -1050,24 +1168,24 @@ std::string TXmlFormDesigner::RunSql(TComponent* control, IXMLNode* element, TSq
             AccessControlValue(control, text, vaRead);
             sql.replace(at, control->Name().size() + 1, QuotedContent(text));
         }
-    TDataSource* source = !Frame ? nullptr : kind == sdTree ? Frame->dsTreeLookup : Frame->dsLookup;
-    auto* query = source ? dynamic_cast<TSQLiteQuery*>(source->DataSet()) : nullptr;
+    TSQLiteQuery* query = RuleQuery(kind);
     if (!query) {
         if (failed)
             *failed = true;
         return {};
     }
-    query->Close();
-    query->SetCommandText(sql);
-    BindSqlParams(query, GetAttribute(element, "SQLParams"));
-    BindControlParams(query, GetAttribute(element, "ControlParams"));
-    if (execute) {
-        query->ExecSQL();
-        return {};
-    }
     try {
+        query->Close();
+        query->SetCommandText(sql);
+        BindSqlParams(query, GetAttribute(element, "SQLParams"));
+        BindControlParams(query, GetAttribute(element, "ControlParams"));
+        if (execute) {
+            query->ExecSQL();
+            return {};
+        }
         query->Open();
     } catch (const Exception& e) {
+        // The statement is shown as it ran; the window goes on with the next rule.
         if (failed)
             *failed = true;
         MessageBox(sql + "\n" + e.Message, Application ? Application->Title : "", MB_OK);
@@ -1078,6 +1196,23 @@ std::string TXmlFormDesigner::RunSql(TComponent* control, IXMLNode* element, TSq
     if (!query->IsEmpty() || (Frame && Frame->QuestionnaireMode))
         return {};
     return EmptyMarker;
+}
+
+TSQLiteQuery* TXmlFormDesigner::RuleQuery(TSqlDataset kind)
+{
+    TDataSource* source = !Frame ? nullptr : kind == sdTree ? Frame->dsTreeLookup : Frame->dsLookup;
+    auto* shared = source ? dynamic_cast<TSQLiteQuery*>(source->DataSet()) : nullptr;
+    if (!shared || !shared->Connection())
+        return nullptr;
+    // A query of the designer's own on the dictionaries' database: the login dialog's
+    // dictionaries, which every window shares, stay as they were loaded.
+    std::unique_ptr<TSQLiteQuery>& own = kind == sdTree ? treeQuery_ : lookupQuery_;
+    if (!own || own->Connection() != shared->Connection()) {
+        own = std::make_unique<TSQLiteQuery>(nullptr);
+        own->SetConnection(shared->Connection());
+        own->SetCachedResultSet(true);
+    }
+    return own.get();
 }
 
 void TXmlFormDesigner::BindSqlParams(TSQLiteQuery* query, const std::string& names)
@@ -1148,8 +1283,8 @@ bool TXmlFormDesigner::SelectFromTree(IXMLNode* element, std::vector<std::string
 {
     bool failed = false;
     RunSql(control, element, sdTree, false, GetAttribute(element, "SelectSql"), &failed);
-    TDataSet* rows = Frame && Frame->dsTreeLookup ? Frame->dsTreeLookup->DataSet() : nullptr;
-    if (failed || !rows)
+    TDataSet* rows = treeQuery_.get();
+    if (failed || !rows || !rows->Active())
         return false;
     if (rows->IsEmpty()) {
         ShowRuleError("Выбор из справочника", "Справочник для выбора пуст: выбрать нечего.");

@@ -177,7 +177,7 @@ public:
 
     TDepsStore Dependencies;
 
-    std::unique_ptr<TXMLDocument> Document;
+    std::shared_ptr<const TXMLDocument> Document;
     TfrEditFormDesigner* const Frame;
     std::map<std::string, std::unique_ptr<TXmlObject>, TNameLess> ControlNodes;
     std::set<std::string, TNameLess> RelayoutParents;
@@ -211,9 +211,21 @@ private:
     bool RunSqlRules(const std::string& rule, TComponent* control, bool get);
     bool RuleMayRun(IXMLNode* container, IXMLNode* rule);
     IAddressChoice* AddressChoice();
+    TSQLiteQuery* RuleQuery(TSqlDataset kind);
+    std::unique_ptr<TSQLiteQuery> lookupQuery_, treeQuery_;
+    std::set<std::string> badSubs_;
     std::unique_ptr<IAddressChoice> addressChoice_;
     void Open(const std::string& fileName, bool questionnaire);
-    std::map<std::string, int> widths_; // the frame's font never changes
+    static std::shared_ptr<const TXMLDocument> ReadDescription(const std::string& fileName);
+    // A number of the description inside its range; fallback when the text is no number.
+    // Outside the range it is a fault of the description, named with the attribute and the file.
+    int ReadNumber(IXMLNode* element, const std::string& attribute, const std::string& text, int min, int max,
+                   int fallback) const;
+    // Elements left out for a name another control already has, and those names, each once.
+    std::set<const IXMLNode*> SkippedNodes;
+    std::vector<std::string> DuplicateNames;
+    void ReportDuplicateNames();
+    std::string fontKey_; // the frame's font never changes
     IXMLNode* Root() const;
     void ExtendFrom(IXMLNode* element, std::vector<std::string>& columns, std::vector<std::string>& dateColumns);
     std::string fileName_;

@@ -112,6 +112,18 @@ void CallSafely(TObject* sender, const std::function<void()>& handler)
     }
 }
 
+namespace {
+// A child that was never shown or hidden appears with its parent when the parent is shown:
+// showing it while the parent is hidden would only polish its style early, once for every control.
+void ShowOrHide(QWidget* w, bool visible)
+{
+    if (visible && !w->isWindow() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->parentWidget() &&
+        !w->parentWidget()->isVisible())
+        return;
+    w->setVisible(visible);
+}
+} // namespace
+
 // --- TControl -----------------------------------------------------------------
 
 struct TControl::Holder {
@@ -155,7 +167,7 @@ void TControl::SetParent(TWinControl* parent)
     w->setGeometry(keep);
     if (parent) {
         parent->InsertControl(this);
-        w->setVisible(visible_);
+        ShowOrHide(w, visible_);
         // A control placed by hand changes no aligned layout: the parent lays out again only
         // when it has to reach out to it (a scrolling frame), not once for every control added.
         const QSize area = parent->ClientWidget()->size();
@@ -196,7 +208,7 @@ void TControl::SetVisible(bool visible)
 {
     visible_ = visible;
     if (QWidget* w = Widget(); w && (parent_ || w->isWindow()))
-        w->setVisible(visible);
+        ShowOrHide(w, visible);
     if (parent_ && align_ != alNone)
         parent_->AlignControls();
 }

@@ -97,7 +97,9 @@ void TRadioGroup::Rebuild()
             b->setChecked(true);
             SetItemIndex(i);
         });
-        b->show();
+        // A button of a box not yet shown appears with it.
+        if (box->isVisible())
+            b->show();
     }
     Arrange();
 }

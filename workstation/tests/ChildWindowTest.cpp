@@ -258,7 +258,8 @@ TEST_F(Questionnaires, AWindowThatCannotBeBuiltIsFreedAndTheReasonShown)
         const char* form;
         const char* seen;
     } cases[] = {
-        {"<f Name=\"Плохая\"><edit Name=\"a\"/><page Caption=\"p\"><box Name=\"a\"/></page></f>", "\"a\""},
+        {"<f Name=\"Плохая\"><edit Name=\"a\"/><page Caption=\"p\"><box Name=\"b\" Width=\"50000000S\"/></page></f>", " Width "},
+        {"<f Name=\"Плохая\" TopField=\"2147483647\"><edit Name=\"a\"/><cr/><edit Name=\"b\"/></f>", " TopField "},
         {"<f Name=\"Плохая\"><radio Name=\"r\" Caption=\"x\"/></f>", "Columns"},
         {"<f Name=\"Плохая\"><edit Name=\"a\"></f>", ""},
     };
@@ -561,13 +562,15 @@ TEST_F(SavedQuestionnaires, KeysThatOpenNothingSaySo)
 
 TEST_F(SavedQuestionnaires, ASavedQuestionnaireWhoseFormCannotBeBuiltOpensNoWindow)
 {
-    WriteWholeFile(program + "twice.xml", "<f Name=\"Плохая\"><edit DBField=\"LASTNAME\"/><edit Name=\"LASTNAME\"/></f>");
-    ChooseForm("twice.xml", "Плохая");
+    // the first control is made before the second's width is refused
+    WriteWholeFile(program + "wide.xml", "<f Name=\"Плохая\"><edit DBField=\"LASTNAME\"/><edit Name=\"b\" Width=\"2147483647%\"/></f>");
+    ChooseForm("wide.xml", "Плохая");
     ASSERT_TRUE(OpenAndWait("Иванов Пётр Сергеевич (ID:1001)"));
     EXPECT_EQ(MainForm->MDIChildCount(), 0);
     ASSERT_EQ(boxes.Boxes.size(), 1u) << ::testing::PrintToString(Boxes());
     EXPECT_EQ(boxes.Boxes[0].caption, "Открытие анкеты");
-    EXPECT_NE(boxes.Boxes[0].text.find(program + "twice.xml"), std::string::npos) << boxes.Boxes[0].text;
+    EXPECT_NE(boxes.Boxes[0].text.find(program + "wide.xml"), std::string::npos) << boxes.Boxes[0].text;
+    EXPECT_NE(boxes.Boxes[0].text.find(" Width "), std::string::npos) << boxes.Boxes[0].text;
     // the record's table is free for the next open
     fmSettings->cbAnketaForm->SetItemIndex(-1);
     ASSERT_TRUE(OpenAndWait("Иванов Пётр Сергеевич (ID:1001)"));

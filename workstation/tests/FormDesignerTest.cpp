@@ -20,6 +20,22 @@ Bounds BoundsOf(const TControl* c) { return {c->Left(), c->Top(), c->Width(), c-
 
 class Designer : public FrameTest {};
 
+// A component of the frame that counts what it is told of the others.
+class TListener : public TComponent {
+public:
+    TListener(TComponent* owner, int& told) : TComponent(owner), told_(told) {}
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        ++told_;
+        TComponent::Notification(component, operation);
+    }
+
+private:
+    int& told_;
+};
+
 } // namespace
 
 TEST_F(Designer, SizesAreReadInTheOrderOfTheGrammar)
@@ -270,29 +286,137 @@ TEST_F(Designer, AFramelessDesignerWithNoNameReadsTheQuestionnaireForm)
     EXPECT_EQ(designer.FileName(), about);
 }
 
-TEST_F(Designer, ANameUsedTwiceIsReportedWithTheFormFile)
+TEST_F(Designer, AControlWhoseNameIsTakenIsLeftOutAndReportedOnceWithTheFormFile)
 {
     struct Case {
         const char* body;
-        const char* name;
+        std::vector<std::string> names; // reported, in this order, each once
+        const char* built;               // a control built after the one left out
     } cases[] = {
-        {"<edit Name=\"a\"/><edit Name=\"a\"/>", "a"},
-        {"<edit Name=\"a\"/><box Name=\"A\"/>", "A"},
-        {"<edit DBField=\"LASTNAME\"/><page Caption=\"p\"><label Name=\"LASTNAME\"/></page>", "LASTNAME"},
-        {"<edit Name=\"pcPages\"/>", "pcPages"},
+        {"<edit Name=\"a\"/><edit Name=\"a\"/><edit Name=\"after\"/>", {"a"}, "after"},
+        {"<edit Name=\"a\"/><box Name=\"A\"/><box Name=\"after\"/>", {"A"}, "after"},
+        {"<edit DBField=\"LASTNAME\"/><page Caption=\"p\"><label Name=\"LASTNAME\"/><edit Name=\"after\"/></page>",
+         {"LASTNAME"}, "after"},
+        {"<edit Name=\"pcPages\"/><edit Name=\"after\"/>", {"pcPages"}, "after"},
+        {"<edit Name=\"a\"/><edit Name=\"a\"/><label Name=\"a\" Caption=\"x\"/><edit Name=\"b\"/><edit Name=\"b\"/>"
+         "<edit Name=\"after\"/>",
+         {"a", "b"}, "after"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
+        boxes.Boxes.clear();
         MakeFrame();
         const std::string file = WriteForm("twice.xml", std::string("<f>") + c.body + "</f>");
+        ASSERT_NO_THROW(frame->LoadForm(file));
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        const std::string& text = boxes.Boxes[0].text;
+        EXPECT_NE(text.find(file), std::string::npos) << text;
+        size_t last = 0;
+        for (const std::string& name : c.names) {
+            const std::string quoted = "\"" + name + "\"";
+            const size_t at = text.find(quoted);
+            EXPECT_NE(at, std::string::npos) << text;
+            EXPECT_EQ(text.find(quoted, at + 1), std::string::npos) << "reported twice: " << text;
+            EXPECT_GE(at, last) << text;
+            last = at;
+        }
+        EXPECT_NE(frame->FindControl(c.built), nullptr);
+    }
+}
+
+TEST_F(Designer, AControlLeftOutTakesNoRoomButKeepsItsPlaceNumberOverLayouts)
+{
+    Build("<f LeftField=\"5\"><edit Name=\"a\" Width=\"100\"/><cr/><edit Name=\"a\" Width=\"50\"/>"
+          "<edit Name=\"b\" Width=\"60\"/><edit/></f>");
+    ASSERT_EQ(boxes.Boxes.size(), 1u);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        // the first "a" stays where its own element put it
+        EXPECT_EQ(BoundsOf(Control<TEdit>("a")), (Bounds{5, 0, 100, 22}));
+        EXPECT_EQ(BoundsOf(Control<TEdit>("b")), (Bounds{5, 22, 60, 22}));
+        EXPECT_NE(Control<TEdit>("Unnamed3"), nullptr);
+        frame->Designer->Layout(true);
+    }
+    EXPECT_EQ(boxes.Boxes.size(), 1u);
+}
+
+TEST_F(Designer, NumbersOutsideTheirRangeRefuseTheFormNamingTheAttributeAndTheFile)
+{
+    struct Case {
+        const char* text;
+        const char* attribute;
+    } cases[] = {
+        {"<f><edit Name=\"a\" Width=\"-2147483648\" WidthRatio=\"-1\" HeightRatio=\"1\"/></f>", "Width"},
+        {"<f><edit Name=\"a\" Width=\"100\" WidthRatio=\"-1\" HeightRatio=\"1\"/></f>", "WidthRatio"},
+        {"<f><edit Name=\"a\" Width=\"100\" WidthRatio=\"0\" HeightRatio=\"1\"/></f>", "WidthRatio"},
+        {"<f><edit Name=\"a\" WidthRatio=\"3\" HeightRatio=\"2147483647\"/></f>", "HeightRatio"},
+        {"<f><edit Name=\"a\" Width=\"2147483647%\"/></f>", "Width"},
+        {"<f><edit Name=\"a\" Height=\"1001%\"/></f>", "Height"},
+        {"<f><edit Name=\"a\" Width=\"-5%\"/></f>", "Width"},
+        {"<f TopField=\"2147483647\"><edit Name=\"a\"/><cr/><edit Name=\"b\"/></f>", "TopField"},
+        {"<f LeftField=\"-1\"><edit Name=\"a\"/></f>", "LeftField"},
+        {"<f><edit Name=\"a\" Width=\"50000000S\"/></f>", "Width"},
+        {"<f><edit Name=\"a\" Width=\"-1S\"/></f>", "Width"},
+        {"<f><edit Name=\"a\" Height=\"99999999999999999999\"/></f>", "Height"},
+        {"<f><edit Name=\"a\" Width=\"10001\"/></f>", "Width"},
+        {"<f><label Name=\"a\" Caption=\"x\" Width=\"ToRight%-50\"/></f>", "Width"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        MakeFrame();
+        const std::string file = WriteForm("range.xml", c.text);
         try {
             frame->LoadForm(file);
             ADD_FAILURE() << "built";
-        } catch (const Exception& e) {
+        } catch (const EDOMParseError& e) {
             EXPECT_NE(e.Message.find(file), std::string::npos) << e.Message;
-            EXPECT_NE(e.Message.find(std::string("\"") + c.name + "\""), std::string::npos) << e.Message;
+            EXPECT_NE(e.Message.find(std::string(" ") + c.attribute + " "), std::string::npos) << e.Message;
         }
     }
+}
+
+TEST_F(Designer, NumbersAtTheEdgesOfTheirRangesBuild)
+{
+    Build("<f TopField=\"10000\" LeftField=\"10\"><edit Name=\"a\" Width=\"10000\" Height=\"-10000\"/>"
+          "<edit Name=\"b\" Width=\"1000%\" Height=\"0%\"/><edit Name=\"c\" Width=\"0S\"/>"
+          "<edit Name=\"d\" Width=\"1000S\" WidthRatio=\"1000\" HeightRatio=\"1000\"/></f>");
+    EXPECT_EQ(BoundsOf(Control<TEdit>("a")), (Bounds{10, 10000, 10000, 0}));
+    EXPECT_EQ(Control<TEdit>("b")->Width(), 1000 * 800 / 100 - 10);
+    EXPECT_EQ(Control<TEdit>("c")->Width(), 30);
+    EXPECT_EQ(Control<TEdit>("d")->Width(), 10030);
+    EXPECT_EQ(Control<TEdit>("d")->Height(), 10 * 1000);
+}
+
+TEST_F(Designer, ALargeFormIsBuiltAndFreedWithoutTellingEveryComponentOfEveryControl)
+{
+    // Told of each control, every component of the frame made building and freeing cost n squared.
+    MakeFrame();
+    int told = 0;
+    new TListener(frame, told);
+    std::string text = "<f>";
+    for (int i = 0; i < 500; ++i)
+        text += "<label Name=\"lb" + std::to_string(i) + "\" Caption=\"Метка\"/>" + (i % 10 == 9 ? "<cr/>" : "");
+    frame->LoadForm(WriteForm("labels.xml", text + "</f>"));
+    ASSERT_NE(Control<TLabel>("lb499"), nullptr);
+    EXPECT_EQ(told, 0);
+    // one control freed alone is still told to the rest: the frame no longer finds it
+    delete Control<TLabel>("lb7");
+    EXPECT_EQ(frame->FindControl("lb7"), nullptr);
+    EXPECT_EQ(told, 1);
+    window.reset();
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(Designer, ADescriptionRewrittenBetweenTwoFramesIsReadAgain)
+{
+    // the same file, as long as before, written again at once
+    Build("<f><edit Name=\"a\"/></f>");
+    EXPECT_NE(Control<TEdit>("a"), nullptr);
+    Build("<f><edit Name=\"b\"/></f>");
+    EXPECT_EQ(Control<TEdit>("a"), nullptr);
+    EXPECT_NE(Control<TEdit>("b"), nullptr);
+    Build("<f><edit Name=\"a\"/></f>");
+    EXPECT_NE(Control<TEdit>("a"), nullptr);
 }
 
 TEST_F(Designer, WrongDescriptionsBuildWhatTheyCanOrFailWithTheReason)
