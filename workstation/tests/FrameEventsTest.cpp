@@ -8,9 +8,12 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "Controls.h"
+#include "Desktop.h"
+#include "Pages.h"
 #include "XMLDoc.h"
 #include "classApplicationStore.h"
 #include "classLogger.h"
@@ -569,4 +572,58 @@ TEST_F(FrameEvents, TheEllipsisOfAnEditexPicksItsValueAndMovesTheKeyboardOn)
     window.reset();
     TXmlFormDesigner::TreeChoiceForTests = nullptr;
     TXmlFormDesigner::AddressChoiceForTests = nullptr;
+}
+
+TEST_F(FrameEvents, TheDemoQuestionnaireChecksDatesAndTheSnilsWhenTheyAreLeft)
+{
+    std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/anketa.xml", program + "anketa.xml");
+    MakeFrame(900, 700);
+    frame->LoadForm(program + "anketa.xml");
+    ASSERT_TRUE(boxes.Boxes.empty()) << LastBox();
+    Show();
+    struct Case {
+        const char* field;
+        std::string typed;
+        const char* neighbour;
+        std::string message; // empty: it passes
+    } cases[] = {
+        {"BIRTHDAY", "14.03.2004", "FIRSTNAME", ""},
+        {"BIRTHDAY", "30.02.2001", "FIRSTNAME", "Неверно введена дата."},
+        {"BIRTHDAY", "31.12.1919", "FIRSTNAME", "Занижена минимальная граница интервала дат"},
+        {"BIRTHDAY", Day(1), "FIRSTNAME", "Превышена максимальная граница интервала дат"},
+        {"BIRTHDAY", "14.03.20  ", "FIRSTNAME", "Неверно введена дата."},
+        {"BIRTHDAY", "  .  .    ", "FIRSTNAME", ""},
+        {"SNILS", "112-233-445 95", "INN", ""},
+        {"SNILS", "112-233-445 96", "INN", "Неверно введен СНИЛС."},
+        {"SNILS", "112-23", "INN", "Неверно введен СНИЛС."},
+        {"SNILS", "", "INN", ""},
+    };
+    for (const Case& c : cases) {
+        boxes.Boxes.clear();
+        auto* edit = Control<TMaskEdit>(c.field);
+        ASSERT_TRUE(edit) << c.field;
+        if (auto* page = dynamic_cast<TTabSheet*>(edit->Parent()))
+            frame->pcPages->SetActivePage(page);
+        edit->SetText(c.typed);
+        edit->SetFocus();
+        ASSERT_TRUE(HasFocus(c.field));
+        Control<TWinControl>(c.neighbour)->SetFocus();
+        if (c.message.empty()) {
+            EXPECT_TRUE(boxes.Boxes.empty()) << c.field << " " << c.typed << ": " << LastBox();
+            EXPECT_TRUE(HasFocus(c.neighbour)) << c.field << " " << c.typed;
+        } else {
+            ASSERT_EQ(boxes.Boxes.size(), 1u) << c.field << " " << c.typed;
+            EXPECT_EQ(boxes.Boxes[0].text, c.message);
+            EXPECT_TRUE(HasFocus(c.field)) << c.field << " " << c.typed;
+            EXPECT_EQ(edit->Text().substr(0, c.typed.size()), c.typed);
+        }
+        edit->SetText("");
+        Control<TWinControl>(c.neighbour)->SetFocus();
+    }
+    // A Latin field switches the keyboard to English, the next Russian one back.
+    Control<TWinControl>("LATINNAME")->SetFocus();
+    EXPECT_EQ(ActiveKeyboardLayout(), "00000409");
+    Control<TWinControl>("FIRSTNAME")->SetFocus();
+    EXPECT_EQ(ActiveKeyboardLayout(), "00000419");
+    window->Hide();
 }
