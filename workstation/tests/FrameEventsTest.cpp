@@ -627,3 +627,51 @@ TEST_F(FrameEvents, TheDemoQuestionnaireChecksDatesAndTheSnilsWhenTheyAreLeft)
     EXPECT_EQ(ActiveKeyboardLayout(), "00000419");
     window->Hide();
 }
+
+TEST_F(FrameEvents, APageTheSkipRuleHidesIsNotActiveAndOneShownAgainIs)
+{
+    Build("<f><box Name=\"study\" List=\"Очная,Заочная,Экстернат\" Index=\"-1\"/>"
+          "<page Caption=\"Общие\"><edit Name=\"a\"/></page>"
+          "<page Caption=\"Общежитие\"><skip Name=\"study\" Visible=\"true\"><dep Val=\"Заочная\" Visible=\"false\"/></skip>"
+          "<edit Name=\"room\"/></page>"
+          "<page Caption=\"Экстернат\"><skip Name=\"study\" Visible=\"false\"><dep Val=\"Экстернат\" Visible=\"true\"/>"
+          "</skip><edit Name=\"exam\"/></page></f>");
+    auto page = [&](const std::string& caption) -> IXMLNode* {
+        for (IXMLNode* e : frame->Designer->Document->DocumentElement()->ChildNodes())
+            if (e->Is("page") && e->Attributes("Caption") == caption)
+                return e;
+        return nullptr;
+    };
+    auto tabShown = [&](const std::string& caption) {
+        return frame->pcPages->Pages(frame->FindPageIndex(caption))->TabVisible();
+    };
+    auto* study = Control<TComboBox>("study");
+    struct Case {
+        int chosen;
+        const char* caption;
+        bool shown;
+        bool active;
+    } cases[] = {
+        {-1, "Общие", true, true},
+        {-1, "Общежитие", true, true},
+        // The default of the skip hides the tab, so its fields are not demanded.
+        {-1, "Экстернат", false, false},
+        {0, "Общежитие", true, true},
+        {1, "Общежитие", false, false},
+        {0, "Общежитие", true, true},
+        // Shown by its case, the page still counts as skipped: a matching case skips it.
+        {2, "Экстернат", true, false},
+        {0, "Экстернат", false, false},
+    };
+    for (const Case& c : cases) {
+        if (study->ItemIndex() != c.chosen) {
+            study->SetItemIndex(c.chosen);
+            study->OnChange(study);
+        }
+        EXPECT_EQ(tabShown(c.caption), c.shown) << c.caption << " " << c.chosen;
+        frame->CurrentNode = page(c.caption);
+        EXPECT_EQ(frame->IsPageActive(c.caption), c.active) << c.caption << " " << c.chosen;
+    }
+    frame->CurrentNode = nullptr;
+    EXPECT_TRUE(boxes.Boxes.empty()) << LastBox();
+}
