@@ -15,8 +15,7 @@
 #include "Desktop.h"
 #include "Pages.h"
 #include "XMLDoc.h"
-#include "classApplicationStore.h"
-#include "classLogger.h"
+#include "OwnLog.h"
 #include "QuestionnaireFixture.h"
 
 namespace {
@@ -386,9 +385,8 @@ TEST_F(FrameEvents, TheDependencyMatchComparesTheWholeValueOrItsPart)
 
 TEST_F(FrameEvents, AnExceptionNoCodeCaughtIsReportedOnceWhateverItsClass)
 {
-    const std::string log = root / "config/pelorin/pelorin.log";
-    ApplicationStore = new TApplicationStore(root / "config/pelorin/pelorin.ini", "");
-    Logger = new TLogger(ApplicationStore);
+    TOwnLog own(root / "config/pelorin");
+    const std::string log = own.Path();
     Build("<f><edit Name=\"a\"/></f>");
     // A second frame, as a questionnaire window beside the search dialog's.
     auto second = std::make_unique<TForm>(Application);
@@ -429,10 +427,6 @@ TEST_F(FrameEvents, AnExceptionNoCodeCaughtIsReportedOnceWhateverItsClass)
     CallSafely(frame, [] { throw Exception("Один раз"); });
     EXPECT_EQ(boxes.Boxes.size(), 1u);
     window.reset();
-    delete Logger;
-    Logger = nullptr;
-    delete ApplicationStore;
-    ApplicationStore = nullptr;
 }
 
 TEST_F(FrameEvents, ALeftDateRunsItsRulesAndAFailedCheckWithoutFocusKeepsTheKeyboardInIt)
