@@ -669,3 +669,41 @@ TEST_F(FrameEvents, APageTheSkipRuleHidesIsNotActiveAndOneShownAgainIs)
     frame->CurrentNode = nullptr;
     EXPECT_TRUE(boxes.Boxes.empty()) << LastBox();
 }
+
+TEST_F(FrameEvents, AnEditexButtonCarriesTheEnabledStateItsRuleGaveAndFollowsTheEdit)
+{
+    Build("<f><box Name=\"m\" List=\"да,нет\" Index=\"0\"/><cr/>"
+          "<editex Name=\"plain\" Width=\"200\"/><cr/>"
+          "<editex Name=\"off\" Width=\"200\" Enabled=\"false\"/><cr/>"
+          "<editex Name=\"hidden\" Width=\"200\" Visible=\"false\"/><cr/>"
+          "<editex Name=\"ruled\" Width=\"200\"><enable Name=\"m\" Enabled=\"true\"><dep Val=\"нет\" Enabled=\"false\"/>"
+          "</enable><visible Name=\"m\" Visible=\"true\"><dep Val=\"нет\" Visible=\"false\"/></visible></editex></f>");
+    auto* m = Control<TComboBox>("m");
+    struct Case {
+        int chosen;
+        const char* edit;
+        bool buttonEnabled, buttonVisible;
+    } cases[] = {
+        {0, "plain", true, true}, {0, "off", false, true}, {0, "hidden", true, false},
+        {0, "ruled", true, true}, {1, "ruled", false, false}, {0, "ruled", true, true},
+    };
+    for (const Case& c : cases) {
+        if (m->ItemIndex() != c.chosen) {
+            m->SetItemIndex(c.chosen);
+            m->OnChange(m);
+        }
+        auto* edit = Control<TEdit>(c.edit);
+        auto* button = Control<TButton>(std::string("EB_") + c.edit);
+        ASSERT_TRUE(edit && button) << c.edit;
+        // Only the button's rules change the edit's text.
+        EXPECT_FALSE(edit->Enabled()) << c.edit;
+        EXPECT_EQ(button->Enabled(), c.buttonEnabled) << c.edit << " " << c.chosen;
+        EXPECT_EQ(button->Visible(), c.buttonVisible) << c.edit << " " << c.chosen;
+        EXPECT_EQ(edit->Visible(), c.buttonVisible) << c.edit << " " << c.chosen;
+        // Square, at the right end of the room the edit had.
+        EXPECT_EQ(button->Width(), button->Height()) << c.edit;
+        EXPECT_EQ(button->Height(), edit->Height()) << c.edit;
+        EXPECT_EQ(edit->Width() + button->Width(), 200) << c.edit;
+        EXPECT_EQ(button->Left(), edit->Left() + edit->Width()) << c.edit;
+    }
+}
