@@ -195,6 +195,8 @@ int main(int argc, char** argv)
     if (server) {
         ::setenv("DISPLAY", server->Name().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The virtual display has no desktop session: no message bus is looked for or started.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     } else {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
