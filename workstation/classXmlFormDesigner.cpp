@@ -1326,7 +1326,8 @@ bool TXmlFormDesigner::SelectFromKladr(IXMLNode* element, std::vector<std::strin
     } else if (!dialog->ComposeAddress(GetAttribute(element, "ResultRule"), text)) {
         return false;
     }
-    SetControlValue(control, text);
+    // The edit shows an empty address as empty; the marker goes on to the action.
+    SetControlValue(control, text == EmptyMarker ? std::string() : text);
     list.push_back(text);
     return true;
 }
