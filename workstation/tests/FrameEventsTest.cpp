@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "Controls.h"
@@ -706,4 +707,94 @@ TEST_F(FrameEvents, AnEditexButtonCarriesTheEnabledStateItsRuleGaveAndFollowsThe
         EXPECT_EQ(edit->Width() + button->Width(), 200) << c.edit;
         EXPECT_EQ(button->Left(), edit->Left() + edit->Width()) << c.edit;
     }
+}
+
+namespace {
+
+// The address dialog's answers for the demo form's composing rules.
+class TDemoAddress : public IAddressChoice {
+public:
+    bool Choose(const std::string& record) override
+    {
+        shown.push_back(record);
+        return true;
+    }
+    std::string AddressRecord() override { return "643,,105005,Москва,г,,,Москва,г,,,Тверская,ул,7,дом,,корп,12,кв"; }
+    bool ComposeAddress(const std::string& rule, std::string& text) override
+    {
+        static const std::map<std::string, std::string> parts = {
+            {"INDEX", "105005"}, {"TOWN+' '+TOWNSOCR", "Москва г"}, {"STREET+' '+STREETSOCR", "Тверская ул"},
+            {"HOUSE", "7"}, {"BUILDING", ""}, {"FLAT", "12"}, {"REGION+' '+REGIONSOCR", "Москва г"},
+        };
+        auto at = parts.find(rule);
+        text = at == parts.end() ? "?" : at->second;
+        return true;
+    }
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+TEST_F(FrameEvents, TheDemoQuestionnairePicksAddressAndGroupThroughItsButtonsAndSkipsTheStudyPageOfAGuest)
+{
+    std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/anketa.xml", program + "anketa.xml");
+    db.ExecuteDirect("INSERT INTO tmp_dictionary VALUES (100, 'A_TYPE_CARD', 'Гостевая карта', NULL)");
+    std::vector<std::string> told;
+    TDemoAddress address;
+    TXmlFormDesigner::TreeChoiceForTests = [&](TDataSet*) { return std::make_unique<TPickingTree>(told); };
+    TXmlFormDesigner::AddressChoiceForTests = [&]() -> IAddressChoice* { return &address; };
+    auto tree = Query("SELECT * FROM tmp_tdictionary");
+    tree->Open();
+    MakeFrame(900, 700);
+    frame->dsTreeLookup->SetDataSet(tree.get());
+    frame->LoadForm(program + "anketa.xml");
+    ASSERT_TRUE(boxes.Boxes.empty()) << LastBox();
+    Show();
+
+    // The "..." buttons: what they pick lands in their fields, and the keyboard moves on.
+    struct Pick {
+        const char* button;
+        std::vector<std::pair<const char*, const char*>> fields;
+    } picks[] = {
+        {"EB_ADDR_REGION_REG", {{"ADDR_REGION_REG", "Москва г"}, {"ADDR_IND_REG", "105005"}, {"ADDR_HOUSE_REG", "7"}}},
+        {"EB_ST_GROUP", {{"ST_GROUP", "МТ-101"}, {"ST_GROUP_ID", "23"}}},
+    };
+    for (const Pick& p : picks) {
+        auto* button = Control<TButton>(p.button);
+        ASSERT_TRUE(button) << p.button;
+        if (auto* page = dynamic_cast<TTabSheet*>(button->Parent()))
+            frame->pcPages->SetActivePage(page);
+        button->SetFocus();
+        button->OnClick(button);
+        for (const auto& [name, text] : p.fields)
+            EXPECT_EQ(frame->GetControlText(frame->FindControl(name)), text) << p.button << " " << name;
+        EXPECT_FALSE(HasFocus(p.button)) << p.button;
+    }
+    EXPECT_EQ(address.shown.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes.empty()) << LastBox();
+
+    // A guest card has no study page: its tab goes, and its fields are not demanded.
+    const std::string study = "Учёба и работа";
+    IXMLNode* studyPage = nullptr;
+    for (IXMLNode* e : frame->Designer->Document->DocumentElement()->ChildNodes())
+        if (e->Is("page") && e->Attributes("Caption") == study)
+            studyPage = e;
+    ASSERT_TRUE(studyPage);
+    auto* card = Control<TComboBox>("A_TYPE_CARD");
+    struct Case {
+        const char* card;
+        bool active;
+    } cases[] = {{"Гостевая карта", false}, {"Карта студента", true}, {"Гостевая карта", false}};
+    for (const Case& c : cases) {
+        card->SetItemIndex(card->IndexOf(c.card));
+        card->OnChange(card);
+        EXPECT_EQ(frame->pcPages->Pages(frame->FindPageIndex(study))->TabVisible(), c.active) << c.card;
+        frame->CurrentNode = studyPage;
+        EXPECT_EQ(frame->IsPageActive(study), c.active) << c.card;
+    }
+    frame->CurrentNode = nullptr;
+    window->Hide();
+    window.reset();
+    TXmlFormDesigner::TreeChoiceForTests = nullptr;
+    TXmlFormDesigner::AddressChoiceForTests = nullptr;
 }
