@@ -504,10 +504,10 @@ std::string TfrEditFormDesigner::GetControlText(TComponent* control)
     return text;
 }
 
-bool TfrEditFormDesigner::AccessControlValue(TComponent* control, std::string& text, int mode)
+bool TfrEditFormDesigner::AccessControlValue(TComponent* control, std::string& text, TValueAccess mode)
 {
     // The frame's reading: one accessor with the designer, the reading named.
-    return TXmlFormDesigner::ReadControlValue(control, text, TValueAccess(mode), vrFrame);
+    return mode != vaSet && TXmlFormDesigner::ReadControlValue(control, text, mode, vrFrame);
 }
 
 void TfrEditFormDesigner::SetControlValue(TComponent* control, const std::string& text)

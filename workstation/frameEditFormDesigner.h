@@ -22,13 +22,13 @@
 #include "PopupMenus.h"
 #include "StdCtrls.h"
 #include "Variant.h"
+#include "classXmlFormDesigner.h"
 
 class IXMLNode;
 class QDateTime;
 class TDataSet;
 class TField;
 class TSQLiteQuery;
-class TXmlFormDesigner;
 
 // One value of a record field, kept from when a record that can be modified was opened.
 class TVariantObject : public TObject {
@@ -114,7 +114,8 @@ public:
     std::string LookupFieldText(const std::string& name, bool& found);
     void SetFieldText(const std::string& name, const std::string& text);
     std::string GetControlText(TComponent* control);
-    bool AccessControlValue(TComponent* control, std::string& text, int mode);
+    // The frame's reading (masked edits left out); compare and read only.
+    bool AccessControlValue(TComponent* control, std::string& text, TValueAccess mode);
     void SetControlValue(TComponent* control, const std::string& text);
 
     // --- attributes of the current element ------------------------------------

@@ -8,12 +8,15 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "Controls.h"
+#include "Desktop.h"
+#include "Pages.h"
 #include "XMLDoc.h"
-#include "classApplicationStore.h"
-#include "classLogger.h"
+#include "OwnLog.h"
 #include "QuestionnaireFixture.h"
 
 namespace {
@@ -383,9 +386,8 @@ TEST_F(FrameEvents, TheDependencyMatchComparesTheWholeValueOrItsPart)
 
 TEST_F(FrameEvents, AnExceptionNoCodeCaughtIsReportedOnceWhateverItsClass)
 {
-    const std::string log = root / "config/pelorin/pelorin.log";
-    ApplicationStore = new TApplicationStore(root / "config/pelorin/pelorin.ini", "");
-    Logger = new TLogger(ApplicationStore);
+    TOwnLog own(root / "config/pelorin");
+    const std::string log = own.Path();
     Build("<f><edit Name=\"a\"/></f>");
     // A second frame, as a questionnaire window beside the search dialog's.
     auto second = std::make_unique<TForm>(Application);
@@ -426,10 +428,6 @@ TEST_F(FrameEvents, AnExceptionNoCodeCaughtIsReportedOnceWhateverItsClass)
     CallSafely(frame, [] { throw Exception("Один раз"); });
     EXPECT_EQ(boxes.Boxes.size(), 1u);
     window.reset();
-    delete Logger;
-    Logger = nullptr;
-    delete ApplicationStore;
-    ApplicationStore = nullptr;
 }
 
 TEST_F(FrameEvents, ALeftDateRunsItsRulesAndAFailedCheckWithoutFocusKeepsTheKeyboardInIt)
@@ -490,4 +488,313 @@ TEST_F(FrameEvents, ARadioGroupSetPastItsItemsChoosesNone)
         EXPECT_EQ(rg->ItemIndex(), c.index) << c.text;
         EXPECT_EQ(frame->GetControlText(rg), c.read) << c.text;
     }
+}
+
+namespace {
+
+// The tree picker as a test answers it: it notes what it was told and picks one node.
+class TPickingTree : public ITreeChoice {
+public:
+    explicit TPickingTree(std::vector<std::string>& told) : told_(told) {}
+    void KeepSubtree(const std::string& id) override { told_.push_back("keep " + id); }
+    void SelectValue(const std::string& id) override { told_.push_back("select " + id); }
+    bool Choose() override { return true; }
+    std::string PickedKey() const override { return "23"; }
+    std::string PickedCaption() const override { return "МТ-101"; }
+
+private:
+    std::vector<std::string>& told_;
+};
+
+// The address dialog as a test answers it: OK over the record it is shown, and a composed
+// text of the address it accepted last.
+class TAnsweringAddress : public IAddressChoice {
+public:
+    bool Choose(const std::string& record) override
+    {
+        shown.push_back(record);
+        accepted = "643,,105005,Москва,г";
+        return true;
+    }
+    std::string AddressRecord() override { return accepted; }
+    bool ComposeAddress(const std::string& rule, std::string& text) override
+    {
+        if (accepted.empty())
+            return false;
+        text = "Адрес по " + rule + ": " + accepted;
+        return true;
+    }
+    std::vector<std::string> shown;
+    std::string accepted;
+};
+
+} // namespace
+
+TEST_F(FrameEvents, TheEllipsisOfAnEditexPicksItsValueAndMovesTheKeyboardOn)
+{
+    std::vector<std::string> told;
+    TAnsweringAddress address;
+    TXmlFormDesigner::TreeChoiceForTests = [&](TDataSet*) { return std::make_unique<TPickingTree>(told); };
+    TXmlFormDesigner::AddressChoiceForTests = [&]() -> IAddressChoice* { return &address; };
+    auto tree = Query("SELECT 1");
+    Build("<f><editex Name=\"grp\"><sql><click Func=\"SelectFromTree\" "
+          "SelectSql=\"SELECT * FROM tmp_tdictionary WHERE GROUP_NAME = 'ST_GROUP'\"/></sql></editex>"
+          "<edit Name=\"afterGroup\"/><cr/>"
+          "<editex Name=\"addr\" CharCase=\"Normal\"><sql><click Func=\"SelectFromKladrShow\"/>"
+          "<set Func=\"SelectFromKladrGet\" ResultRule=\"город\"/></sql></editex><edit Name=\"afterAddress\"/></f>");
+    frame->dsTreeLookup->SetDataSet(tree.get());
+    Show();
+    struct Case {
+        const char* button;
+        const char* text;
+        const char* focus;
+    } cases[] = {
+        {"EB_grp", "МТ-101", "afterGroup"},
+        // The click picks first, then the set rule composes what it picked.
+        {"EB_addr", "Адрес по город: 643,,105005,Москва,г", "afterAddress"},
+    };
+    for (const Case& c : cases) {
+        auto* button = Control<TButton>(c.button);
+        ASSERT_TRUE(button) << c.button;
+        button->SetFocus();
+        button->OnClick(button);
+        EXPECT_EQ(Control<TEdit>(std::string(c.button).substr(3))->Text(), c.text) << c.button;
+        EXPECT_TRUE(HasFocus(c.focus)) << c.button;
+    }
+    EXPECT_EQ(address.shown.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes.empty()) << LastBox();
+    window->Hide();
+    window.reset();
+    TXmlFormDesigner::TreeChoiceForTests = nullptr;
+    TXmlFormDesigner::AddressChoiceForTests = nullptr;
+}
+
+TEST_F(FrameEvents, TheDemoQuestionnaireChecksDatesAndTheSnilsWhenTheyAreLeft)
+{
+    std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/anketa.xml", program + "anketa.xml");
+    MakeFrame(900, 700);
+    frame->LoadForm(program + "anketa.xml");
+    ASSERT_TRUE(boxes.Boxes.empty()) << LastBox();
+    Show();
+    struct Case {
+        const char* field;
+        std::string typed;
+        const char* neighbour;
+        std::string message; // empty: it passes
+    } cases[] = {
+        {"BIRTHDAY", "14.03.2004", "FIRSTNAME", ""},
+        {"BIRTHDAY", "30.02.2001", "FIRSTNAME", "Неверно введена дата."},
+        {"BIRTHDAY", "31.12.1919", "FIRSTNAME", "Занижена минимальная граница интервала дат"},
+        {"BIRTHDAY", Day(1), "FIRSTNAME", "Превышена максимальная граница интервала дат"},
+        {"BIRTHDAY", "14.03.20  ", "FIRSTNAME", "Неверно введена дата."},
+        {"BIRTHDAY", "  .  .    ", "FIRSTNAME", ""},
+        {"SNILS", "112-233-445 95", "INN", ""},
+        {"SNILS", "112-233-445 96", "INN", "Неверно введен СНИЛС."},
+        {"SNILS", "112-23", "INN", "Неверно введен СНИЛС."},
+        {"SNILS", "", "INN", ""},
+    };
+    for (const Case& c : cases) {
+        boxes.Boxes.clear();
+        auto* edit = Control<TMaskEdit>(c.field);
+        ASSERT_TRUE(edit) << c.field;
+        if (auto* page = dynamic_cast<TTabSheet*>(edit->Parent()))
+            frame->pcPages->SetActivePage(page);
+        edit->SetText(c.typed);
+        edit->SetFocus();
+        ASSERT_TRUE(HasFocus(c.field));
+        Control<TWinControl>(c.neighbour)->SetFocus();
+        if (c.message.empty()) {
+            EXPECT_TRUE(boxes.Boxes.empty()) << c.field << " " << c.typed << ": " << LastBox();
+            EXPECT_TRUE(HasFocus(c.neighbour)) << c.field << " " << c.typed;
+        } else {
+            ASSERT_EQ(boxes.Boxes.size(), 1u) << c.field << " " << c.typed;
+            EXPECT_EQ(boxes.Boxes[0].text, c.message);
+            EXPECT_TRUE(HasFocus(c.field)) << c.field << " " << c.typed;
+            EXPECT_EQ(edit->Text().substr(0, c.typed.size()), c.typed);
+        }
+        edit->SetText("");
+        Control<TWinControl>(c.neighbour)->SetFocus();
+    }
+    // A Latin field switches the keyboard to English, the next Russian one back.
+    Control<TWinControl>("LATINNAME")->SetFocus();
+    EXPECT_EQ(ActiveKeyboardLayout(), "00000409");
+    Control<TWinControl>("FIRSTNAME")->SetFocus();
+    EXPECT_EQ(ActiveKeyboardLayout(), "00000419");
+    window->Hide();
+}
+
+TEST_F(FrameEvents, APageTheSkipRuleHidesIsNotActiveAndOneShownAgainIs)
+{
+    Build("<f><box Name=\"study\" List=\"Очная,Заочная,Экстернат\" Index=\"-1\"/>"
+          "<page Caption=\"Общие\"><edit Name=\"a\"/></page>"
+          "<page Caption=\"Общежитие\"><skip Name=\"study\" Visible=\"true\"><dep Val=\"Заочная\" Visible=\"false\"/></skip>"
+          "<edit Name=\"room\"/></page>"
+          "<page Caption=\"Экстернат\"><skip Name=\"study\" Visible=\"false\"><dep Val=\"Экстернат\" Visible=\"true\"/>"
+          "</skip><edit Name=\"exam\"/></page></f>");
+    auto page = [&](const std::string& caption) -> IXMLNode* {
+        for (IXMLNode* e : frame->Designer->Document->DocumentElement()->ChildNodes())
+            if (e->Is("page") && e->Attributes("Caption") == caption)
+                return e;
+        return nullptr;
+    };
+    auto tabShown = [&](const std::string& caption) {
+        return frame->pcPages->Pages(frame->FindPageIndex(caption))->TabVisible();
+    };
+    auto* study = Control<TComboBox>("study");
+    struct Case {
+        int chosen;
+        const char* caption;
+        bool shown;
+        bool active;
+    } cases[] = {
+        {-1, "Общие", true, true},
+        {-1, "Общежитие", true, true},
+        // The default of the skip hides the tab, so its fields are not demanded.
+        {-1, "Экстернат", false, false},
+        {0, "Общежитие", true, true},
+        {1, "Общежитие", false, false},
+        {0, "Общежитие", true, true},
+        // Shown by its case, the page still counts as skipped: a matching case skips it.
+        {2, "Экстернат", true, false},
+        {0, "Экстернат", false, false},
+    };
+    for (const Case& c : cases) {
+        if (study->ItemIndex() != c.chosen) {
+            study->SetItemIndex(c.chosen);
+            study->OnChange(study);
+        }
+        EXPECT_EQ(tabShown(c.caption), c.shown) << c.caption << " " << c.chosen;
+        frame->CurrentNode = page(c.caption);
+        EXPECT_EQ(frame->IsPageActive(c.caption), c.active) << c.caption << " " << c.chosen;
+    }
+    frame->CurrentNode = nullptr;
+    EXPECT_TRUE(boxes.Boxes.empty()) << LastBox();
+}
+
+TEST_F(FrameEvents, AnEditexButtonCarriesTheEnabledStateItsRuleGaveAndFollowsTheEdit)
+{
+    Build("<f><box Name=\"m\" List=\"да,нет\" Index=\"0\"/><cr/>"
+          "<editex Name=\"plain\" Width=\"200\"/><cr/>"
+          "<editex Name=\"off\" Width=\"200\" Enabled=\"false\"/><cr/>"
+          "<editex Name=\"hidden\" Width=\"200\" Visible=\"false\"/><cr/>"
+          "<editex Name=\"ruled\" Width=\"200\"><enable Name=\"m\" Enabled=\"true\"><dep Val=\"нет\" Enabled=\"false\"/>"
+          "</enable><visible Name=\"m\" Visible=\"true\"><dep Val=\"нет\" Visible=\"false\"/></visible></editex></f>");
+    auto* m = Control<TComboBox>("m");
+    struct Case {
+        int chosen;
+        const char* edit;
+        bool buttonEnabled, buttonVisible;
+    } cases[] = {
+        {0, "plain", true, true}, {0, "off", false, true}, {0, "hidden", true, false},
+        {0, "ruled", true, true}, {1, "ruled", false, false}, {0, "ruled", true, true},
+    };
+    for (const Case& c : cases) {
+        if (m->ItemIndex() != c.chosen) {
+            m->SetItemIndex(c.chosen);
+            m->OnChange(m);
+        }
+        auto* edit = Control<TEdit>(c.edit);
+        auto* button = Control<TButton>(std::string("EB_") + c.edit);
+        ASSERT_TRUE(edit && button) << c.edit;
+        // Only the button's rules change the edit's text.
+        EXPECT_FALSE(edit->Enabled()) << c.edit;
+        EXPECT_EQ(button->Enabled(), c.buttonEnabled) << c.edit << " " << c.chosen;
+        EXPECT_EQ(button->Visible(), c.buttonVisible) << c.edit << " " << c.chosen;
+        EXPECT_EQ(edit->Visible(), c.buttonVisible) << c.edit << " " << c.chosen;
+        // Square, at the right end of the room the edit had.
+        EXPECT_EQ(button->Width(), button->Height()) << c.edit;
+        EXPECT_EQ(button->Height(), edit->Height()) << c.edit;
+        EXPECT_EQ(edit->Width() + button->Width(), 200) << c.edit;
+        EXPECT_EQ(button->Left(), edit->Left() + edit->Width()) << c.edit;
+    }
+}
+
+namespace {
+
+// The address dialog's answers for the demo form's composing rules.
+class TDemoAddress : public IAddressChoice {
+public:
+    bool Choose(const std::string& record) override
+    {
+        shown.push_back(record);
+        return true;
+    }
+    std::string AddressRecord() override { return "643,,105005,Москва,г,,,Москва,г,,,Тверская,ул,7,дом,,корп,12,кв"; }
+    bool ComposeAddress(const std::string& rule, std::string& text) override
+    {
+        static const std::map<std::string, std::string> parts = {
+            {"INDEX", "105005"}, {"TOWN+' '+TOWNSOCR", "Москва г"}, {"STREET+' '+STREETSOCR", "Тверская ул"},
+            {"HOUSE", "7"}, {"BUILDING", ""}, {"FLAT", "12"}, {"REGION+' '+REGIONSOCR", "Москва г"},
+        };
+        auto at = parts.find(rule);
+        text = at == parts.end() ? "?" : at->second;
+        return true;
+    }
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+TEST_F(FrameEvents, TheDemoQuestionnairePicksAddressAndGroupThroughItsButtonsAndSkipsTheStudyPageOfAGuest)
+{
+    std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/anketa.xml", program + "anketa.xml");
+    db.ExecuteDirect("INSERT INTO tmp_dictionary VALUES (100, 'A_TYPE_CARD', 'Гостевая карта', NULL)");
+    std::vector<std::string> told;
+    TDemoAddress address;
+    TXmlFormDesigner::TreeChoiceForTests = [&](TDataSet*) { return std::make_unique<TPickingTree>(told); };
+    TXmlFormDesigner::AddressChoiceForTests = [&]() -> IAddressChoice* { return &address; };
+    auto tree = Query("SELECT * FROM tmp_tdictionary");
+    tree->Open();
+    MakeFrame(900, 700);
+    frame->dsTreeLookup->SetDataSet(tree.get());
+    frame->LoadForm(program + "anketa.xml");
+    ASSERT_TRUE(boxes.Boxes.empty()) << LastBox();
+    Show();
+
+    // The "..." buttons: what they pick lands in their fields, and the keyboard moves on.
+    struct Pick {
+        const char* button;
+        std::vector<std::pair<const char*, const char*>> fields;
+    } picks[] = {
+        {"EB_ADDR_REGION_REG", {{"ADDR_REGION_REG", "Москва г"}, {"ADDR_IND_REG", "105005"}, {"ADDR_HOUSE_REG", "7"}}},
+        {"EB_ST_GROUP", {{"ST_GROUP", "МТ-101"}, {"ST_GROUP_ID", "23"}}},
+    };
+    for (const Pick& p : picks) {
+        auto* button = Control<TButton>(p.button);
+        ASSERT_TRUE(button) << p.button;
+        if (auto* page = dynamic_cast<TTabSheet*>(button->Parent()))
+            frame->pcPages->SetActivePage(page);
+        button->SetFocus();
+        button->OnClick(button);
+        for (const auto& [name, text] : p.fields)
+            EXPECT_EQ(frame->GetControlText(frame->FindControl(name)), text) << p.button << " " << name;
+        EXPECT_FALSE(HasFocus(p.button)) << p.button;
+    }
+    EXPECT_EQ(address.shown.size(), 1u);
+    EXPECT_TRUE(boxes.Boxes.empty()) << LastBox();
+
+    // A guest card has no study page: its tab goes, and its fields are not demanded.
+    const std::string study = "Учёба и работа";
+    IXMLNode* studyPage = nullptr;
+    for (IXMLNode* e : frame->Designer->Document->DocumentElement()->ChildNodes())
+        if (e->Is("page") && e->Attributes("Caption") == study)
+            studyPage = e;
+    ASSERT_TRUE(studyPage);
+    auto* card = Control<TComboBox>("A_TYPE_CARD");
+    struct Case {
+        const char* card;
+        bool active;
+    } cases[] = {{"Гостевая карта", false}, {"Карта студента", true}, {"Гостевая карта", false}};
+    for (const Case& c : cases) {
+        card->SetItemIndex(card->IndexOf(c.card));
+        card->OnChange(card);
+        EXPECT_EQ(frame->pcPages->Pages(frame->FindPageIndex(study))->TabVisible(), c.active) << c.card;
+        frame->CurrentNode = studyPage;
+        EXPECT_EQ(frame->IsPageActive(study), c.active) << c.card;
+    }
+    frame->CurrentNode = nullptr;
+    window->Hide();
+    window.reset();
+    TXmlFormDesigner::TreeChoiceForTests = nullptr;
+    TXmlFormDesigner::AddressChoiceForTests = nullptr;
 }

@@ -19,8 +19,7 @@
 #include "Forms.h"
 #include "KeyboardLayout.h"
 #include "SysUtils.h"
-#include "classApplicationStore.h"
-#include "classLogger.h"
+#include "OwnLog.h"
 #include "QuestionnaireFixture.h"
 
 namespace {
@@ -169,9 +168,8 @@ TEST_F(KeyboardLayout, EnteringAFieldLocksTheGroupOfItsLanguage)
 
 TEST_F(KeyboardLayout, AKeymapWithoutTheGroupLeavesTheLayoutAndSaysSoOnce)
 {
-    const std::string log = root / "config/pelorin/pelorin.log";
-    ApplicationStore = new TApplicationStore(root / "config/pelorin/pelorin.ini", "");
-    Logger = new TLogger(ApplicationStore);
+    TOwnLog own(root / "config/pelorin");
+    const std::string log = own.Path();
     UseLayouts("us");
     Build(Fields);
     ShowWindow();
@@ -185,10 +183,6 @@ TEST_F(KeyboardLayout, AKeymapWithoutTheGroupLeavesTheLayoutAndSaysSoOnce)
     EXPECT_EQ(text.find(reason, first + 1), std::string::npos) << text;
     EXPECT_EQ(text.find("английским"), std::string::npos) << text;
     window.reset();
-    delete Logger;
-    Logger = nullptr;
-    delete ApplicationStore;
-    ApplicationStore = nullptr;
 }
 
 int main(int argc, char** argv)
@@ -201,6 +195,8 @@ int main(int argc, char** argv)
     if (server) {
         ::setenv("DISPLAY", server->Name().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // The virtual display has no desktop session: no message bus is looked for or started.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     } else {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
