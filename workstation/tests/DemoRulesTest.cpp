@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
 #include "../../data/tests/ServerFixture.h"
 #include "CHILDWIN.h"
+#include "FormKladr.h"
 #include "FormSettings.h"
 #include "FormTreeSelect.h"
 #include "FormUserLogin.h"
@@ -270,6 +272,38 @@ TEST_F(DemoRules, TheAddressDialogFillsTheAddressFields)
     EXPECT_EQ(Get<TEdit>("ADDR_REGION_FACT")->Text(), "Томская обл");
     EXPECT_EQ(Get<TEdit>("ADDR_STREET_FACT")->Text(), "Ленина пр-кт");
     EXPECT_TRUE(boxes.Boxes.empty());
+}
+
+TEST_F(DemoRules, TheRealAddressDialogOverTheDemoClassifierFillsTheAddress)
+{
+    std::filesystem::create_directory_symlink(std::string(PELORIN_BIN_DIR) + "/kladr", program + "kladr");
+    ASSERT_NE(NewQuestionnaire(), nullptr);
+    QObject thisTest;
+    TfmKladr* shown = nullptr;
+    // The operator's address, typed in the dialog while it is shown, and OK.
+    QTimer::singleShot(0, &thisTest, [&] {
+        shown = child->Anketa->Designer->KladrDialog;
+        ASSERT_NE(shown, nullptr);
+        shown->LoadRecord("643,,125009,Москва,г,,,Москва,г,,,Тверская,ул,7,дом,2,корп,12,кв");
+        shown->aOk->Execute();
+    });
+    QTimer::singleShot(10000, &thisTest, [&] {
+        if (shown)
+            shown->SetModalResult(mrAbort);
+    });
+    Click("EB_ADDR_REGION_REG");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(boxes.Boxes.empty()) << (boxes.Boxes.empty() ? "" : boxes.Boxes[0].text);
+    const std::pair<const char*, const char*> filled[] = {
+        {"ADDR_REGION_REG", "Москва г"}, {"ADDR_IND_REG", "125009"}, {"ADDR_TOWN_REG", "Москва г"},
+        {"ADDR_STREET_REG", "Тверская ул"}, {"ADDR_HOUSE_REG", "7"}, {"ADDR_BUILDING_REG", "2"},
+        {"ADDR_FLAT_REG", "12"},
+    };
+    for (const auto& [name, text] : filled)
+        EXPECT_EQ(Get<TEdit>(name)->Text(), text) << name;
+    // the dialog stays for the next choice, with its address
+    EXPECT_EQ(child->Anketa->Designer->KladrDialog, shown);
+    EXPECT_EQ(shown->BuildAddressRecord(), "643,,125009,Москва,г,,,Москва,г,,,Тверская,ул,7,дом,2,корп,12,кв");
 }
 
 TEST_F(DemoRules, TheBirthDateIsCheckedForAgeAndTheCardNumberGetsItsCheckDigit)
