@@ -1317,6 +1317,9 @@ IAddressChoice* TXmlFormDesigner::AddressChoice()
 bool TXmlFormDesigner::SelectFromKladr(IXMLNode* element, std::vector<std::string>& list, bool show,
                                        TComponent* control)
 {
+    // Nothing was picked before the dialog was ever made: no need to make it for that.
+    if (!show && !AddressChoiceForTests && !KladrDialog)
+        return false;
     IAddressChoice* dialog = AddressChoice();
     std::string text;
     if (show) {

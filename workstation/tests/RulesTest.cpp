@@ -710,3 +710,13 @@ TEST_F(Rules, FaultyRulesAreToldAndTheFormStaysUsable)
     Choose("m", 1);
     EXPECT_FALSE(Control<TEdit>("badSub")->Visible());
 }
+
+TEST_F(Rules, ComposingAnAddressBeforeAnyWasPickedMakesNoAddressDialog)
+{
+    Make("<f><editex Name=\"street\"><sql Name=\"street\"><click Func=\"SelectFromKladrGet\" ResultRule=\"STREET\"/>"
+         "</sql></editex></f>");
+    Run("street", ",click,sql,");
+    EXPECT_EQ(D()->KladrDialog, nullptr);
+    EXPECT_EQ(Control<TEdit>("street")->Text(), "");
+    EXPECT_TRUE(boxes.Boxes.empty());
+}
