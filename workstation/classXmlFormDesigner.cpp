@@ -13,17 +13,17 @@
 #include "CheckLst.h"
 #include "DBCtrls.h"
 #include "DataSet.h"
+#include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "FormKladr.h"
+#include "FormTreeSelect.h"
 #include "Forms.h"
 #include "Mask.h"
 #include "Pages.h"
-#include "SysUtils.h"
-#include "XMLDoc.h"
-#include "Dialogs.h"
-#include "FormKladr.h"
-#include "FormTreeSelect.h"
 #include "SQLiteQuery.h"
 #include "ScopeGuard.h"
+#include "SysUtils.h"
+#include "XMLDoc.h"
 #include "classDelimitedString.h"
 #include "classFormFiles.h"
 #include "classLogger.h"
@@ -178,9 +178,10 @@ int TXmlFormDesigner::ReadNumber(IXMLNode* element, const std::string& attribute
     if (!ReadWholeNumber(text, value))
         return fallback;
     if (value < min || value > max)
-        throw EDOMParseError("Ошибка в описании формы " + fileName_ + ":\nзначение \"" + GetAttribute(element, attribute) + "\" атрибута " +
-                                 attribute + " элемента " + (element ? element->NodeName() : std::string()) +
-                                 " вне допустимых пределов (от " + IntToStr(min) + " до " + IntToStr(max) + ").",
+        throw EDOMParseError("Ошибка в описании формы " + fileName_ + ":\nзначение \"" +
+                                 GetAttribute(element, attribute) + "\" атрибута " + attribute + " элемента " +
+                                 (element ? element->NodeName() : std::string()) + " вне допустимых пределов (от " +
+                                 IntToStr(min) + " до " + IntToStr(max) + ").",
                              EDOMParseError::BadDocument);
     return int(value);
 }
@@ -253,7 +254,8 @@ void TXmlFormDesigner::BuildNodes(IXMLNode* element)
                 if (Building && control)
                     ApplyDependencies(control, ",visible,enable,decode,list,get,set,");
                 if (control && control->Visible()) {
-                    x = Clamped(int64_t(x) + control->Width() + LeftField + (edit ? Frame->EllipsisButtonWidth(edit) : 0));
+                    x = Clamped(int64_t(x) + control->Width() + LeftField +
+                                (edit ? Frame->EllipsisButtonWidth(edit) : 0));
                     if (GetAttribute(child, "SkipHeight") == "Y")
                         tall.push_back(control);
                     else

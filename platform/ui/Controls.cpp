@@ -9,7 +9,9 @@
 #include <QPixmap>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "ActnList.h"
 #include "Forms.h"
@@ -353,8 +355,13 @@ void TWinControl::InsertControl(TControl* control)
 
 void TWinControl::RemoveControl(TControl* control)
 {
-    std::erase(controls_, control);
-    std::erase_if(tabList_, [control](TWinControl* w) { return static_cast<TControl*>(w) == control; });
+    // Controls mostly go last first: look from the end.
+    if (auto at = std::find(controls_.rbegin(), controls_.rend(), control); at != controls_.rend())
+        controls_.erase(std::next(at).base());
+    auto tab = std::find_if(tabList_.rbegin(), tabList_.rend(),
+                            [control](TWinControl* w) { return static_cast<TControl*>(w) == control; });
+    if (tab != tabList_.rend())
+        tabList_.erase(std::next(tab).base());
 }
 
 void TWinControl::AlignControls()

@@ -2,6 +2,8 @@
 // the column lists, and what it does with a description that is wrong.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include "Canvas.h"
 #include "QuestionnaireFixture.h"
 #include "XMLDoc.h"
@@ -417,6 +419,32 @@ TEST_F(Designer, ADescriptionRewrittenBetweenTwoFramesIsReadAgain)
     EXPECT_NE(Control<TEdit>("b"), nullptr);
     Build("<f><edit Name=\"a\"/></f>");
     EXPECT_NE(Control<TEdit>("a"), nullptr);
+}
+
+TEST_F(Designer, ControlsAppearWithTheirWindowUnlessHiddenAlsoWhenMadeInAShownWindow)
+{
+    const std::string file = WriteForm("shown.xml",
+        "<f><edit Name=\"a\"/><edit Name=\"b\" Visible=\"false\"/><radio Name=\"r\" Caption=\"Пол\" Columns=\"2\" "
+        "List=\"М,Ж\"/><page Caption=\"p\"><edit Name=\"c\"/><edit Name=\"d\" Visible=\"false\"/></page></f>");
+    for (bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst);
+        MakeFrame();
+        if (shownFirst)
+            window->Show();
+        frame->LoadForm(file);
+        window->Show();
+        EXPECT_TRUE(Control<TEdit>("a")->Widget()->isVisible());
+        EXPECT_FALSE(Control<TEdit>("b")->Widget()->isVisible());
+        EXPECT_TRUE(Control<TEdit>("c")->Widget()->isVisible());
+        EXPECT_FALSE(Control<TEdit>("d")->Widget()->isVisible());
+        const auto buttons = Control<TRadioGroup>("r")->Widget()->findChildren<QWidget*>();
+        ASSERT_FALSE(buttons.isEmpty());
+        for (QWidget* b : buttons)
+            EXPECT_TRUE(b->isVisible());
+        // shown again later, a hidden control appears
+        Control<TEdit>("b")->SetVisible(true);
+        EXPECT_TRUE(Control<TEdit>("b")->Widget()->isVisible());
+    }
 }
 
 TEST_F(Designer, WrongDescriptionsBuildWhatTheyCanOrFailWithTheReason)
