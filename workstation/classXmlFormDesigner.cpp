@@ -15,11 +15,16 @@
 #include "DataSet.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
+#include "FormKladr.h"
+#include "FormTreeSelect.h"
 #include "Forms.h"
 #include "Mask.h"
 #include "Pages.h"
+#include "SQLiteQuery.h"
+#include "ScopeGuard.h"
 #include "SysUtils.h"
 #include "XMLDoc.h"
+#include "classDelimitedString.h"
 #include "classFormFiles.h"
 #include "classLogger.h"
 #include "frameEditFormDesigner.h"
@@ -132,7 +137,7 @@ void TXmlFormDesigner::Open(const std::string& fileName, bool questionnaire)
     fileName_ = ResolveFormFileName(fileName, questionnaire ? "About" : "Find");
     if (fileName_.empty())
         throw EDOMParseError("Не найден файл описания формы" + (fileName.empty() ? std::string() : " " + fileName),
-                             EDOMParseError::FileNotFound);
+                             EDOMParseError::FileNotFound, fileName);
     Document = ReadDescription(fileName_);
 }
 
@@ -560,29 +565,108 @@ void TXmlFormDesigner::ExtendFrom(IXMLNode* element, std::vector<std::string>& c
 
 // --- values of controls --------------------------------------------------------------------
 
+bool TXmlFormDesigner::ReadControlValue(TComponent* control, std::string& text, TValueAccess mode,
+                                         TValueReading reading)
+{
+    if (!control || mode == vaSet)
+        return false;
+    const std::string kind = control->ClassName();
+    auto byText = [&](const std::string& value) {
+        if (mode == vaCompare)
+            return value == text;
+        text = value;
+        return true;
+    };
+    // A list's choice: a whole number is an item's number, any other text an item's text;
+    // without a choice the rules see the empty text, the frame nothing.
+    auto compareChoice = [&](int index, const std::string& chosen) {
+        int n = 0;
+        if (IsWholeNumber(text, n))
+            return index == n;
+        return (index >= 0 || reading == vrRules) && chosen == text;
+    };
+    if (kind == "TEdit" || kind == "TDBEdit")
+        return byText(static_cast<TCustomEdit*>(control)->Text());
+    if (kind == "TMaskEdit") {
+        if (reading == vrFrame)
+            return false;
+        auto* m = static_cast<TMaskEdit*>(control);
+        // A date with places still unfilled is no value yet.
+        return byText(m->EditText().find('#') != std::string::npos ? std::string() : m->Text());
+    }
+    if (kind == "TDBText")
+        return byText(static_cast<TDBText*>(control)->Caption());
+    if (kind == "TComboBox") {
+        auto* box = static_cast<TComboBox*>(control);
+        if (mode == vaRead) {
+            text = box->Text();
+            return true;
+        }
+        return compareChoice(box->ItemIndex(), box->ItemIndex() >= 0 ? box->Item(box->ItemIndex()) : std::string());
+    }
+    if (kind == "TDBLookupComboBox") {
+        auto* lookup = static_cast<TDBLookupComboBox*>(control);
+        int n = 0;
+        if (mode == vaCompare)
+            return !IsWholeNumber(text, n) && lookup->Text() == text;
+        text = lookup->Text();
+        return true;
+    }
+    if (kind == "TRadioGroup") {
+        auto* group = static_cast<TRadioGroup*>(control);
+        const std::string chosen = group->ItemIndex() >= 0 ? group->ItemText() : std::string();
+        if (mode == vaRead) {
+            if (group->ItemIndex() >= 0 || reading == vrRules)
+                text = chosen;
+            return true;
+        }
+        return compareChoice(group->ItemIndex(), chosen);
+    }
+    if (kind == "TCheckListBox") {
+        auto* list = static_cast<TCheckListBox*>(control);
+        const std::string keys = CheckedKeys(list);
+        if (mode == vaCompare)
+            return keys == text;
+        text = AnyChecked(list) ? keys : EmptyMarker;
+        return true;
+    }
+    return false;
+}
+
+bool TXmlFormDesigner::DepMatches(TComponent* control, const std::string& value, const std::string& sub)
+{
+    if (sub.empty())
+    {
+        std::string compared = value;
+        return ReadControlValue(control, compared, vaCompare, vrRules);
+    }
+    const std::vector<std::string> parts = SplitAtCommas(sub);
+    int start = 0, length = 0;
+    if (parts.size() != 2 || !TryStrToInt(Trim(parts[0]), start) || !TryStrToInt(Trim(parts[1]), length))
+        throw EConvertError("Sub=\"" + sub + "\" в описании формы: нужны два целых числа через запятую (начало, длина)");
+    std::string read;
+    if (!ReadControlValue(control, read, vaRead, vrRules))
+        return false;
+    // Positions count letters, not bytes.
+    const QString whole = QString::fromStdString(read);
+    const QString part = start < 1 || length < 0 ? QString() : whole.mid(start - 1, length);
+    return part.toStdString() == value;
+}
+
 bool TXmlFormDesigner::AccessControlValue(TComponent* control, std::string& text, TValueAccess mode)
 {
     if (!control)
         return false;
+    if (mode != vaSet)
+        return ReadControlValue(control, text, mode, vrRules);
     const std::string kind = control->ClassName();
-    // A text: compare, read, or set and tell whether it changed.
-    auto byText = [&](std::string value, const std::function<void(const std::string&)>& set) {
-        switch (mode) {
-        case vaCompare: return value == text;
-        case vaRead: text = value; return true;
-        case vaSet:
-            if (value == text)
-                return false;
-            set(text);
-            WriteRecordField(control->Name(), text);
-            return true;
-        }
-        return false;
-    };
-    // A list with a chosen item: a whole number is an item's number, any other text an item's text.
-    auto compareChoice = [&](int index, const std::string& chosen) {
-        int n = 0;
-        return IsWholeNumber(text, n) ? index == n : chosen == text;
+    // A text: set it and tell whether it changed; the record field of the control's name follows.
+    auto byText = [&](const std::string& value, const std::function<void(const std::string&)>& set) {
+        if (value == text)
+            return false;
+        set(text);
+        WriteRecordField(control->Name(), text);
+        return true;
     };
     if (kind == "TEdit" || kind == "TDBEdit") {
         auto* e = static_cast<TCustomEdit*>(control);
@@ -590,8 +674,8 @@ bool TXmlFormDesigner::AccessControlValue(TComponent* control, std::string& text
     }
     if (kind == "TMaskEdit") {
         auto* m = static_cast<TMaskEdit*>(control);
-        // A date with places still unfilled is no value yet.
-        const std::string value = m->EditText().find('#') != std::string::npos ? "" : m->Text();
+        std::string value;
+        ReadControlValue(m, value, vaRead, vrRules);
         return byText(value, [m](const std::string& t) { m->SetText(t); });
     }
     if (kind == "TDBText") {
@@ -600,67 +684,38 @@ bool TXmlFormDesigner::AccessControlValue(TComponent* control, std::string& text
     }
     if (kind == "TComboBox") {
         auto* box = static_cast<TComboBox*>(control);
-        switch (mode) {
-        case vaCompare: return compareChoice(box->ItemIndex(), box->ItemIndex() >= 0 ? box->Item(box->ItemIndex()) : "");
-        case vaRead: text = box->Text(); return true;
-        case vaSet: {
-            const int before = box->ItemIndex();
-            int index = -1;
-            for (int i = 0; i < box->ItemCount() && index < 0; ++i)
-                if (SameText(box->Item(i), text))
-                    index = i;
-            int n = 0;
-            if (index < 0 && IsWholeNumber(text, n) && n < box->ItemCount())
-                index = n;
-            box->SetItemIndex(index);
-            return box->ItemIndex() != before;
-        }
-        }
-        return false;
-    }
-    if (kind == "TDBLookupComboBox") {
-        auto* lookup = static_cast<TDBLookupComboBox*>(control);
+        const int before = box->ItemIndex();
+        int index = -1;
+        for (int i = 0; i < box->ItemCount() && index < 0; ++i)
+            if (SameText(box->Item(i), text))
+                index = i;
         int n = 0;
-        switch (mode) {
-        case vaCompare: return !IsWholeNumber(text, n) && lookup->Text() == text;
-        case vaRead: text = lookup->Text(); return true;
-        case vaSet: return false;
-        }
-        return false;
+        if (index < 0 && IsWholeNumber(text, n) && n < box->ItemCount())
+            index = n;
+        box->SetItemIndex(index);
+        return box->ItemIndex() != before;
     }
     if (kind == "TRadioGroup") {
         auto* group = static_cast<TRadioGroup*>(control);
-        switch (mode) {
-        case vaCompare: return compareChoice(group->ItemIndex(), group->ItemText());
-        case vaRead: text = group->ItemText(); return true;
-        case vaSet: {
-            const int before = group->ItemIndex();
-            group->SetItemIndex(StrToIntDef(text, 0));
-            return group->ItemIndex() != before;
-        }
-        }
-        return false;
+        const int before = group->ItemIndex();
+        // A number past the last item chooses none.
+        const int n = StrToIntDef(text, 0);
+        group->SetItemIndex(n >= 0 && n < group->ItemCount() ? n : -1);
+        return group->ItemIndex() != before;
     }
     if (kind == "TCheckListBox") {
         auto* list = static_cast<TCheckListBox*>(control);
         const std::string keys = CheckedKeys(list);
-        switch (mode) {
-        case vaCompare: return keys == text;
-        case vaRead: text = AnyChecked(list) ? keys : EmptyMarker; return true;
-        case vaSet: {
+        for (int i = 0; i < list->ItemCount(); ++i)
+            list->SetChecked(i, false);
+        for (const std::string& part : SplitAtCommas(text))
             for (int i = 0; i < list->ItemCount(); ++i)
-                list->SetChecked(i, false);
-            for (const std::string& part : SplitAtCommas(text))
-                for (int i = 0; i < list->ItemCount(); ++i)
-                    if (CheckListItemKey(list->Item(i)) == part) {
-                        list->SetChecked(i, true);
-                        break;
-                    }
-            WriteRecordField(control->Name(), text);
-            return CheckedKeys(list) != keys;
-        }
-        }
-        return false;
+                if (CheckListItemKey(list->Item(i)) == part) {
+                    list->SetChecked(i, true);
+                    break;
+                }
+        WriteRecordField(control->Name(), text);
+        return CheckedKeys(list) != keys;
     }
     return false;
 }
@@ -686,29 +741,645 @@ void TXmlFormDesigner::WriteRecordField(const std::string& name, const std::stri
     }
 }
 
+// --- the dependency store ------------------------------------------------------------------
+
+void TDepsStore::Add(const std::string& rule, const std::string& dependent, const std::string& master)
+{
+    const std::string key = "," + rule + "," + dependent + "," + master + ",";
+    entries_.try_emplace(key, std::make_unique<TDependenciesObject>(rule, dependent, master));
+}
+
+std::vector<std::pair<std::string, std::string>> TDepsStore::CollectDependents(const std::string& master) const
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& [key, entry] : entries_)
+        if (entry->Master == master)
+            found.emplace_back(entry->Rule, entry->Dependent);
+    return found;
+}
+
 // --- the form's rules ---------------------------------------------------------------------
+
+namespace {
+
+bool AllDigits(const std::string& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool Has(const std::string& set, const char* name) { return set.find(name) != std::string::npos; }
+
+// A control that the operator could put the keyboard on now.
+bool CanTakeFocus(TControl* control)
+{
+    if (!dynamic_cast<TWinControl*>(control))
+        return false;
+    for (TControl* c = control; c; c = c->Parent()) {
+        if (!c->Visible() || !c->Enabled())
+            return false;
+        if (auto* page = dynamic_cast<TTabSheet*>(c); page && !page->TabVisible())
+            return false;
+    }
+    return true;
+}
+
+// The text with each single quote doubled, for inside an SQL text literal.
+std::string QuotedContent(const std::string& text) { return StringReplace(text, "'", "''", rfReplaceAll); }
+
+// The first "$" + name that is not the start of a longer name.
+size_t FindPlaceholder(const std::string& sql, const std::string& name)
+{
+    const std::string placeholder = "$" + name;
+    for (size_t at = sql.find(placeholder); at != std::string::npos; at = sql.find(placeholder, at + 1)) {
+        const size_t end = at + placeholder.size();
+        const unsigned char next = end < sql.size() ? static_cast<unsigned char>(sql[end]) : 0;
+        if (!(std::isalnum(next) || next == '_' || next >= 0x80))
+            return at;
+    }
+    return std::string::npos;
+}
+
+// The real tree picker, shown modally.
+class TTreeSelectChoice : public ITreeChoice {
+public:
+    explicit TTreeSelectChoice(TDataSet* rows) : picker_(new TfmTreeSelect(Application, rows)) {}
+    ~TTreeSelectChoice() override { delete picker_; }
+    void KeepSubtree(const std::string& id) override { picker_->KeepSubtree(id); }
+    void SelectValue(const std::string& id) override { picker_->SelectValue(id); }
+    bool Choose() override { return picker_->ShowModal() == mrOk; }
+    std::string PickedKey() const override { return picker_->PickedKey(); }
+    std::string PickedCaption() const override { return picker_->PickedCaption(); }
+
+private:
+    TfmTreeSelect* picker_;
+};
+
+// The designer's own address dialog, which keeps its last address between choices.
+class TKladrChoice : public IAddressChoice {
+public:
+    explicit TKladrChoice(TfmKladr* dialog) : dialog_(dialog) {}
+    bool Choose(const std::string& addressRecord) override
+    {
+        dialog_->AddressRecord = addressRecord;
+        return dialog_->ShowModal() == mrOk;
+    }
+    std::string AddressRecord() override { return dialog_->BuildAddressRecord(); }
+    bool ComposeAddress(const std::string& resultRule, std::string& text) override
+    {
+        return dialog_->ComposeAddress(resultRule, text);
+    }
+
+private:
+    TfmKladr* dialog_;
+};
+
+} // namespace
+
+std::function<std::unique_ptr<ITreeChoice>(TDataSet*)> TXmlFormDesigner::TreeChoiceForTests;
+std::function<IAddressChoice*()> TXmlFormDesigner::AddressChoiceForTests;
 
 void TXmlFormDesigner::ApplyDependencies(TComponent* control, const std::string& ruleSet)
 {
-    auto has = [&](const char* rule) { return ruleSet.find(rule) != std::string::npos; };
     auto* c = dynamic_cast<TControl*>(control);
-    if (has(",visible,") && c) {
-        bool visible = !HasAttribute("Visible") || GetAttribute("Visible") != "false";
-        ApplyRuleElements("visible", c, visible);
-        if (c->Visible() != visible && c->Parent())
-            RelayoutParents.insert(c->Parent()->Name());
-        c->SetVisible(visible);
-    }
-    if (has(",enable,") && c) {
-        bool enabled = !HasAttribute("Enabled") || GetAttribute("Enabled") != "false";
-        ApplyRuleElements("enable", c, enabled);
-        c->SetEnabled(enabled);
-        if (Frame)
-            Frame->SyncEllipsisButton(c);
-    }
-    // The decode, list, get and skip rules come with the form's rules.
+    if (Has(ruleSet, ",visible,") && c)
+        ApplyVisibleRule(c);
+    if (Has(ruleSet, ",enable,") && c)
+        ApplyEnableRule(c);
+    if (Has(ruleSet, ",decode,"))
+        ApplyRuleElements("decode", control, rmMaster, [&](IXMLNode*, IXMLNode* dep, TComponent*) {
+            if (dep)
+                SetControlValue(control, GetAttribute(dep, "Set"));
+        });
+    if (Has(ruleSet, ",list,"))
+        ApplyRuleElements("list", control, rmMaster, [&](IXMLNode* rule, IXMLNode*, TComponent*) {
+            if (auto* group = dynamic_cast<TRadioGroup*>(control)) {
+                const TDelimitedString list = TDelimitedString::FromText(GetAttribute(rule, "List"), ',');
+                std::vector<std::string> items;
+                for (int i = 0; i < list.Count(); ++i)
+                    items.push_back(list.GetItem(i));
+                group->SetItems(items);
+            }
+        });
+    if (Has(ruleSet, ",get,"))
+        RunGetRules("get", control);
+    if (Has(ruleSet, ",skip,") && control)
+        ApplyRuleElements("skip", control, rmMaster, [&](IXMLNode* rule, IXMLNode* dep, TComponent*) {
+            auto* page = dynamic_cast<TTabSheet*>(control);
+            const std::string visible = GetAttribute(dep ? dep : rule, "Visible");
+            if (page && !visible.empty())
+                page->SetTabVisible(visible == "true");
+        });
 }
 
-void TXmlFormDesigner::ApplyRuleElements(const std::string&, TControl*, bool&) {}
+void TXmlFormDesigner::ApplyVisibleRule(TControl* control)
+{
+    bool visible = !HasAttribute("Visible") || GetAttribute("Visible") != "false";
+    ApplyRuleElements("visible", control, rmMaster, [&](IXMLNode* rule, IXMLNode* dep, TComponent*) {
+        visible = GetAttribute(dep ? dep : rule, "Visible") == "true";
+    });
+    if (control->Visible() != visible && control->Parent())
+        RelayoutParents.insert(control->Parent()->Name());
+    control->SetVisible(visible);
+    // An editex's button goes with its edit.
+    if (auto* button = Frame ? dynamic_cast<TControl*>(Frame->FindControl("EB_" + control->Name())) : nullptr)
+        button->SetVisible(visible);
+}
 
-void TXmlFormDesigner::RunEvents(TComponent*, const std::string&) {}
+void TXmlFormDesigner::ApplyEnableRule(TControl* control)
+{
+    bool enabled = !HasAttribute("Enabled") || GetAttribute("Enabled") != "false";
+    ApplyRuleElements("enable", control, rmMaster, [&](IXMLNode* rule, IXMLNode* dep, TComponent*) {
+        enabled = GetAttribute(dep ? dep : rule, "Enabled") == "true";
+    });
+    control->SetEnabled(enabled);
+    if (Frame)
+        Frame->SyncEllipsisButton(control);
+}
+
+void TXmlFormDesigner::ApplyRuleElements(const std::string& rule, TComponent* control, TRuleMatch match,
+                                         const TRuleEffect& effect)
+{
+    if (!CurrentNode)
+        return;
+    // The walk may set values whose rules select other elements: it keeps its own.
+    IXMLNode* const element = CurrentNode;
+    for (IXMLNode* e : element->ChildNodes()) {
+        if (!e->Is(rule))
+            continue;
+        TComponent* master = nullptr;
+        if (control) {
+            master = FindMaster(rule, e, control->Name());
+            if (!master)
+                continue;
+        }
+        effect(e, nullptr, master);
+        for (IXMLNode* dep : e->ChildNodes()) {
+            if (!dep->Is("dep"))
+                continue;
+            const std::string sub = GetAttribute(dep, "Sub");
+            bool matches = false;
+            try {
+                matches = match == rmMaster ? DepMatches(master, GetAttribute(dep, "Val"), sub)
+                                            : DepMatches(control, GetAttribute(dep, "Set"), sub);
+            } catch (const EConvertError& e) {
+                // A case the form cannot compare matches nothing; its author hears of it once.
+                if (badSubs_.insert(sub).second)
+                    MessageBox(e.Message, "Создание формы", MB_OK | MB_ICONERROR);
+            }
+            if (matches) {
+                effect(e, dep, master);
+                return;
+            }
+        }
+    }
+}
+
+TComponent* TXmlFormDesigner::FindMaster(const std::string& rule, IXMLNode* element, const std::string& dependent)
+{
+    const std::string name = GetAttribute(element, "Name");
+    if (name.empty() || !Frame)
+        return nullptr;
+    if (TComponent* master = Frame->FindControl(name)) {
+        if (Building)
+            RegisterDependency(rule, dependent, master->Name());
+        return master;
+    }
+    MessageBox("Ошибка! Невозможно выполнить зависимость.\nЭлемент с именем " + name + " от которого зависит элемент " +
+                   dependent + " отсутствует, либо еще не создан",
+               "Создание формы", MB_OK | MB_ICONINFORMATION);
+    return nullptr;
+}
+
+void TXmlFormDesigner::RegisterDependency(const std::string& rule, const std::string& dependent,
+                                          const std::string& master)
+{
+    Dependencies.Add(rule, dependent, master);
+}
+
+std::vector<std::pair<std::string, std::string>> TXmlFormDesigner::CollectDependents(const std::string& master) const
+{
+    return Dependencies.CollectDependents(master);
+}
+
+void TXmlFormDesigner::RelayoutChildren(TComponent* control)
+{
+    if (SelectControl(control))
+        BuildNodes(CurrentNode);
+}
+
+void TXmlFormDesigner::RunEvents(TComponent* control, const std::string& eventSet)
+{
+    if (Running || Building)
+        return;
+    Running = true;
+    CheckFailedNoFocus = false;
+    // Every way out leaves the designer ready for the next event, the lists emptied.
+    TScopeGuard done([this] {
+        Running = false;
+        ChangedControls.clear();
+        RelayoutParents.clear();
+    });
+    auto* c = dynamic_cast<TControl*>(control);
+    if (!c || !SelectControl(c))
+        return;
+    ChangedControls.assign(1, c);
+    RelayoutParents.clear();
+    if (Has(eventSet, ",decode,"))
+        ApplyRuleElements("decode", c, rmDependent, [&](IXMLNode*, IXMLNode* dep, TComponent* master) {
+            if (dep)
+                SetControlValue(master, GetAttribute(dep, "Val"));
+        });
+    // A click picks first, so that the set rules compose what it picked.
+    if (Has(eventSet, ",click,") && SelectControl(c))
+        RunActionRules("click", c);
+    if (Has(eventSet, ",sql,") && SelectControl(c))
+        RunActionRules("set", c);
+    if (SqlPass)
+        return;
+    for (size_t i = 0; i < ChangedControls.size(); ++i) {
+        if (i >= MaxChangesPerEvent) {
+            MessageBox("Правила формы меняют значения по кругу: после " + IntToStr(int(MaxChangesPerEvent)) +
+                           " изменений (последним менялся элемент " + ChangedControls.back()->Name() +
+                           ") их выполнение остановлено. Проверьте зависимости в описании формы.",
+                       "Создание формы", MB_OK | MB_ICONWARNING);
+            break;
+        }
+        for (const auto& [rule, dependent] : CollectDependents(ChangedControls[i]->Name())) {
+            TComponent* d = Frame ? Frame->FindControl(dependent) : nullptr;
+            if (d && SelectControl(d))
+                ApplyDependencies(d, "," + rule + ",");
+        }
+    }
+    const std::vector<std::string> parents(RelayoutParents.begin(), RelayoutParents.end());
+    for (const std::string& name : parents)
+        if (Frame)
+            RelayoutChildren(Frame->FindControl(name));
+}
+
+// --- the SQL rules ------------------------------------------------------------------------
+
+bool TXmlFormDesigner::RunGetRules(const std::string& rule, TComponent* control)
+{
+    return RunSqlRules(rule, control, true);
+}
+
+bool TXmlFormDesigner::RunActionRules(const std::string& rule, TComponent* control)
+{
+    return RunSqlRules(rule, control, false);
+}
+
+bool TXmlFormDesigner::RunSqlRules(const std::string& startRule, TComponent* control, bool get)
+{
+    if (RulesRunning || !CurrentNode)
+        return false;
+    TValueRestorer<bool> running(RulesRunning, true);
+    std::string rule = startRule;
+    IXMLNode* const element = CurrentNode;
+    for (IXMLNode* container : element->ChildNodes()) {
+        if (!container->Is("sql"))
+            continue;
+        for (IXMLNode* x : container->ChildNodes()) {
+            const std::string tag = AnsiLowerCase(x->NodeName());
+            const std::string sql = GetAttribute(x, "Sql");
+            if (!Building && tag == "check") {
+                if (sql.empty())
+                    continue;
+                bool failed = false;
+                const std::string result = RunSql(control, x, sdLookup, false, sql, &failed);
+                // A check that cannot run has not passed.
+                if (failed || result == "0") {
+                    ShowRuleError("Проверка данных", GetAttribute(x, "ErrMessage"));
+                    rule = "else" + rule;
+                    const std::string focus = GetAttribute(x, "Focus");
+                    CheckFailedNoFocus = focus.empty();
+                    auto* target = Frame && !focus.empty() ? dynamic_cast<TWinControl*>(Frame->FindControl(focus)) : nullptr;
+                    if (target && CanTakeFocus(target))
+                        target->SetFocus();
+                }
+                continue;
+            }
+            if (tag != rule)
+                continue;
+            if (control)
+                FindMaster(rule, container, control->Name());
+            if (!RuleMayRun(container, x))
+                continue;
+            if (get)
+                ApplyGetRule(x, control);
+            else
+                RunAction(x, control);
+        }
+    }
+    return true;
+}
+
+bool TXmlFormDesigner::RuleMayRun(IXMLNode* container, IXMLNode* x)
+{
+    if (!HasAttribute(x, "If"))
+        return true;
+    const std::string condition = GetAttribute(x, "If");
+    if (condition == "New")
+        return Frame && Frame->NewRecord;
+    if (condition == "Changed") {
+        if (Building || !Frame)
+            return false;
+        const std::string changedField = GetAttribute(x, "DBFieldChanged");
+        if (!changedField.empty()) {
+            Variant before;
+            if (Frame->IsFieldChanged(changedField, before))
+                return true;
+            Frame->RestoreFieldValue(GetAttribute(x, "DBField"), CurrentNode ? GetAttribute(CurrentNode, "Name") : "");
+            return false;
+        }
+        const std::string master = GetAttribute(container, "Name");
+        return std::any_of(ChangedControls.begin(), ChangedControls.end(),
+                           [&](TControl* c) { return SameText(c->Name(), master); });
+    }
+    if (condition == "Empty")
+        return Frame && Frame->WasFieldEmpty(GetAttribute(x, "DBField"));
+    return false;
+}
+
+bool TXmlFormDesigner::ApplyGetRule(IXMLNode* element, TComponent* control)
+{
+    std::string value = RunSql(control, element, sdLookup, false, GetAttribute(element, "Sql"));
+    // No row is no value, except for a check list box, whose empty value has to be written.
+    if (value == EmptyMarker && !(control && std::string(control->ClassName()) == "TCheckListBox"))
+        value.clear();
+    SetControlValue(control, value);
+    return true;
+}
+
+bool TXmlFormDesigner::RunAction(IXMLNode* element, TComponent* control)
+{
+    const std::string field = GetAttribute(element, "DBField");
+    const std::string target = GetAttribute(element, "Name");
+    std::vector<std::string> list;
+    std::string value;
+    if (const std::string sql = GetAttribute(element, "Sql"); !sql.empty()) {
+        value = RunSql(control, element, sdLookup, false, sql);
+    } else {
+        CollectFieldParams(list, GetAttribute(element, "FuncParams"));
+        CollectControlParams(list, GetAttribute(element, "ControlParams"));
+        CollectControlParams(list, GetAttribute(element, "TreeParams"));
+        if (RunFunction(element, list, control) && !list.empty())
+            value = list.back();
+    }
+    if (value.empty())
+        return true;
+    if (value == EmptyMarker)
+        value.clear();
+    if (!field.empty())
+        WriteRecordField(field, value);
+    if (!target.empty() && Frame)
+        if (TComponent* c = Frame->FindControl(target))
+            SetControlValue(c, value);
+    return true;
+}
+
+bool TXmlFormDesigner::RunFunction(IXMLNode* element, std::vector<std::string>& list, TComponent* control)
+{
+    const std::string func = GetAttribute(element, "Func");
+    if (func == "Luhn") {
+        std::string t = (list.empty() ? std::string() : list.front()) + "0";
+        // A text that is not all digits has no check digit: nothing is written.
+        if (!AllDigits(t))
+            return false;
+        SetLuhnCheckDigit(t);
+        list.push_back(t);
+        return true;
+    }
+    if (func == "SelectFromTree")
+        return SelectFromTree(element, list, control);
+    if (func == "SelectFromKladrShow")
+        return SelectFromKladr(element, list, true, control);
+    if (func == "SelectFromKladrGet")
+        return SelectFromKladr(element, list, false, control);
+    return false;
+}
+
+std::string TXmlFormDesigner::RunSql(TComponent* control, IXMLNode* element, TSqlDataset kind, bool execute,
+                                     const std::string& statement, bool* failed)
+{
+    if (failed)
+        *failed = false;
+    std::string sql = statement.empty() ? GetAttribute(element, "Sql") : statement;
+    if (control)
+        if (const size_t at = FindPlaceholder(sql, control->Name()); at != std::string::npos) {
+            std::string text;
+            AccessControlValue(control, text, vaRead);
+            sql.replace(at, control->Name().size() + 1, QuotedContent(text));
+        }
+    TSQLiteQuery* query = RuleQuery(kind);
+    if (!query) {
+        if (failed)
+            *failed = true;
+        return {};
+    }
+    try {
+        query->Close();
+        query->SetCommandText(sql);
+        BindSqlParams(query, GetAttribute(element, "SQLParams"));
+        BindControlParams(query, GetAttribute(element, "ControlParams"));
+        if (execute) {
+            query->ExecSQL();
+            return {};
+        }
+        query->Open();
+    } catch (const Exception& e) {
+        // The statement is shown as it ran; the window goes on with the next rule.
+        if (failed)
+            *failed = true;
+        MessageBox(sql + "\n" + e.Message, Application ? Application->Title : "", MB_OK);
+        return {};
+    }
+    if (!query->IsEmpty() && query->FieldCount() > 0)
+        return query->Fields()[0]->AsString();
+    if (!query->IsEmpty() || (Frame && Frame->QuestionnaireMode))
+        return {};
+    return EmptyMarker;
+}
+
+TSQLiteQuery* TXmlFormDesigner::RuleQuery(TSqlDataset kind)
+{
+    TDataSource* source = !Frame ? nullptr : kind == sdTree ? Frame->dsTreeLookup : Frame->dsLookup;
+    auto* shared = source ? dynamic_cast<TSQLiteQuery*>(source->DataSet()) : nullptr;
+    if (!shared || !shared->Connection())
+        return nullptr;
+    // A query of the designer's own on the dictionaries' database: the login dialog's
+    // dictionaries, which every window shares, stay as they were loaded.
+    std::unique_ptr<TSQLiteQuery>& own = kind == sdTree ? treeQuery_ : lookupQuery_;
+    if (!own || own->Connection() != shared->Connection()) {
+        own = std::make_unique<TSQLiteQuery>(nullptr);
+        own->SetConnection(shared->Connection());
+        own->SetCachedResultSet(true);
+    }
+    return own.get();
+}
+
+void TXmlFormDesigner::BindSqlParams(TSQLiteQuery* query, const std::string& names)
+{
+    if (names.empty() || !Frame)
+        return;
+    for (const std::string& name : SplitAtCommas(names))
+        if (!Trim(name).empty())
+            query->ParamByName(Trim(name))->SetAsString(Frame->GetFieldText(Trim(name)));
+}
+
+void TXmlFormDesigner::BindControlParams(TSQLiteQuery* query, const std::string& names)
+{
+    if (names.empty() || query->Params().Count() == 0)
+        return;
+    std::string previous;
+    for (const std::string& raw : SplitAtCommas(names)) {
+        const std::string item = Trim(raw);
+        if (item.empty())
+            continue;
+        if (item[0] == '$') {
+            if (!previous.empty()) {
+                TParam* p = query->ParamByName(previous);
+                p->SetAsString(PickCharacters(p->AsString(), item.substr(1)));
+            }
+            continue;
+        }
+        std::string value;
+        if (TComponent* c = Frame ? Frame->FindControl(item) : nullptr)
+            AccessControlValue(c, value, vaRead);
+        query->ParamByName(item)->SetAsString(value);
+        previous = item;
+    }
+}
+
+void TXmlFormDesigner::CollectFieldParams(std::vector<std::string>& list, const std::string& names)
+{
+    list.clear();
+    if (names.empty() || !Frame)
+        return;
+    for (const std::string& name : SplitAtCommas(names))
+        list.push_back(Frame->GetFieldText(Trim(name)));
+}
+
+void TXmlFormDesigner::CollectControlParams(std::vector<std::string>& list, const std::string& names)
+{
+    for (const std::string& raw : SplitAtCommas(names)) {
+        const std::string item = Trim(raw);
+        if (item.empty())
+            continue;
+        if (item[0] == '$') {
+            std::string last;
+            if (!list.empty()) {
+                last = list.back();
+                list.pop_back();
+            }
+            list.push_back(PickCharacters(last, QString::fromStdString(item.substr(1)).left(255).toStdString()));
+            continue;
+        }
+        std::string value;
+        if (TComponent* c = Frame ? Frame->FindControl(item) : nullptr)
+            AccessControlValue(c, value, vaRead);
+        list.push_back(value);
+    }
+}
+
+bool TXmlFormDesigner::SelectFromTree(IXMLNode* element, std::vector<std::string>& list, TComponent* control)
+{
+    bool failed = false;
+    RunSql(control, element, sdTree, false, GetAttribute(element, "SelectSql"), &failed);
+    TDataSet* rows = treeQuery_.get();
+    if (failed || !rows || !rows->Active())
+        return false;
+    if (rows->IsEmpty()) {
+        ShowRuleError("Выбор из справочника", "Справочник для выбора пуст: выбрать нечего.");
+        return false;
+    }
+    std::unique_ptr<ITreeChoice> picker =
+        TreeChoiceForTests ? TreeChoiceForTests(rows) : std::make_unique<TTreeSelectChoice>(rows);
+    for (size_t i = 1; i < list.size(); ++i)
+        picker->KeepSubtree(list[i]);
+    if (!list.empty())
+        picker->SelectValue(list.front());
+    if (!picker->Choose())
+        return false;
+    SetControlValue(control, picker->PickedCaption());
+    list.push_back(picker->PickedKey());
+    return true;
+}
+
+IAddressChoice* TXmlFormDesigner::AddressChoice()
+{
+    if (AddressChoiceForTests)
+        return AddressChoiceForTests();
+    if (!KladrDialog)
+        KladrDialog = new TfmKladr(Application);
+    if (!addressChoice_)
+        addressChoice_ = std::make_unique<TKladrChoice>(KladrDialog);
+    return addressChoice_.get();
+}
+
+bool TXmlFormDesigner::SelectFromKladr(IXMLNode* element, std::vector<std::string>& list, bool show,
+                                       TComponent* control)
+{
+    // Nothing was picked before the dialog was ever made: no need to make it for that.
+    if (!show && !AddressChoiceForTests && !KladrDialog)
+        return false;
+    IAddressChoice* dialog = AddressChoice();
+    std::string text;
+    if (show) {
+        if (!dialog->Choose(list.empty() ? std::string() : list.front()))
+            return false;
+        text = dialog->AddressRecord();
+    } else if (!dialog->ComposeAddress(GetAttribute(element, "ResultRule"), text)) {
+        return false;
+    }
+    // The edit shows an empty address as empty; the marker goes on to the action.
+    SetControlValue(control, text == EmptyMarker ? std::string() : text);
+    list.push_back(text);
+    return true;
+}
+
+void TXmlFormDesigner::ShowRuleError(const std::string& caption, const std::string& text)
+{
+    if (Building)
+        return;
+    MessageBox(TfrEditFormDesigner::ExpandLineBreak(text), caption, MB_OK | MB_ICONERROR);
+}
+
+// --- the functions ----------------------------------------------------------------------------
+
+std::string PickCharacters(const std::string& value, const std::string& pattern)
+{
+    const QString v = QString::fromStdString(value);
+    QString picked;
+    for (QChar c : QString::fromStdString(pattern)) {
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) {
+            const int at = c.unicode() - 'a';
+            if (at < v.size())
+                picked += v.at(at);
+        } else {
+            picked += c;
+        }
+    }
+    return picked.toStdString();
+}
+
+int SetLuhnCheckDigit(std::string& text)
+{
+    if (!AllDigits(text))
+        return -1;
+    long long sum = 0;
+    bool doubled = true;
+    for (size_t i = text.size() - 1; i-- > 0;) {
+        int d = text[i] - '0';
+        if (doubled) {
+            d *= 2;
+            if (d > 9)
+                d -= 9;
+        }
+        sum += d;
+        doubled = !doubled;
+    }
+    const char check = char('0' + (10 - sum % 10) % 10);
+    const bool already = text.back() == check;
+    text.back() = check;
+    return already ? 0 : -1;
+}

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 class IXMLNode;
 class TComponent;
 class TControl;
+class TDataSet;
 class TForm;
+class TSQLiteQuery;
 class TXMLDocument;
 class TfmKladr;
 class TfrEditFormDesigner;
@@ -35,8 +38,56 @@ public:
     int PlaceNumber;
 };
 
+// One recorded dependency: the rule, the control that depends, the control it depends on.
+class TDependenciesObject : public TObject {
+public:
+    TDependenciesObject(std::string rule, std::string dependent, std::string master)
+        : Rule(std::move(rule)), Dependent(std::move(dependent)), Master(std::move(master)) {}
+    std::string Rule, Dependent, Master;
+};
+
+// The form's dependencies, by ",rule,dependent,master," without regard to case; a key
+// added twice keeps its first entry.
+class TDepsStore {
+public:
+    void Add(const std::string& rule, const std::string& dependent, const std::string& master);
+    // The (rule, dependent) of every entry whose master is exactly that name, in key order.
+    std::vector<std::pair<std::string, std::string>> CollectDependents(const std::string& master) const;
+    size_t Count() const { return entries_.size(); }
+
+private:
+    std::map<std::string, std::unique_ptr<TDependenciesObject>, TNameLess> entries_;
+};
+
+// The modal choices a rule opens: the tree picker and the address dialog. The program
+// shows the real windows; tests put in their own and answer them without a window.
+class ITreeChoice {
+public:
+    virtual ~ITreeChoice() = default;
+    virtual void KeepSubtree(const std::string& id) = 0;
+    virtual void SelectValue(const std::string& id) = 0;
+    // Shown modally; true when the operator chose a node.
+    virtual bool Choose() = 0;
+    virtual std::string PickedKey() const = 0;
+    virtual std::string PickedCaption() const = 0;
+};
+
+class IAddressChoice {
+public:
+    virtual ~IAddressChoice() = default;
+    // Shown modally over this address record; true on OK.
+    virtual bool Choose(const std::string& addressRecord) = 0;
+    virtual std::string AddressRecord() = 0;
+    // The last accepted address after a template; false when the last choice was not OK.
+    virtual bool ComposeAddress(const std::string& resultRule, std::string& text) = 0;
+};
+
 // The modes of a control's value as text: compare with a text, read it, set it.
 enum TValueAccess { vaCompare = 0, vaRead = 1, vaSet = 2 };
+// Whose reading of a value: the rules read a masked edit once it is filled in and see a
+// list without a choice as the empty text; the frame's field texts leave masked edits
+// out, and a list without a choice matches nothing.
+enum TValueReading { vrRules, vrFrame };
 
 class TXmlFormDesigner {
 public:
@@ -80,20 +131,51 @@ public:
     // both come back sorted without regard to case, each name once.
     void ExtendColumnLists(std::vector<std::string>& columns, std::vector<std::string>& dateColumns);
 
-    // A control's value as text, by its exact class.
+    // A control's value as text, by its exact class, as the rules see it.
     bool AccessControlValue(TComponent* control, std::string& text, TValueAccess mode);
+    // Compare and read only, in either reading; needs no designer.
+    static bool ReadControlValue(TComponent* control, std::string& text, TValueAccess mode, TValueReading reading);
+    // Whether a master's value (or the part Sub names: "start,length", from 1) equals the
+    // value. The one matcher of the rules and of the frame's page skip test.
+    static bool DepMatches(TComponent* control, const std::string& value, const std::string& sub);
     // Sets the value and, when it changed, notes the control as changed.
     void SetControlValue(TComponent* control, const std::string& text);
     void WriteRecordField(const std::string& name, const std::string& text);
 
     // The form's rules: applied to a control while the form is built, and run when the
-    // frame reports that a control changed or was clicked. The Visible and Enabled
-    // attributes apply; the rule elements come with the form's rules and do nothing yet.
+    // frame reports that a control changed or was clicked.
     void ApplyDependencies(TComponent* control, const std::string& ruleSet);
     void RunEvents(TComponent* control, const std::string& eventSet);
-    // The rule elements of one name under the current element decide the state a
-    // control's attribute gave it.
-    void ApplyRuleElements(const std::string& rule, TControl* control, bool& state);
+    // The walk over the rule elements of one name under the current element: each rule's
+    // default, then its first matching case, which ends the whole walk. The effect gets
+    // the rule element, the case (null for the default) and the master.
+    enum TRuleMatch { rmMaster, rmDependent };
+    using TRuleEffect = std::function<void(IXMLNode* rule, IXMLNode* dep, TComponent* master)>;
+    void ApplyRuleElements(const std::string& rule, TComponent* control, TRuleMatch match, const TRuleEffect& effect);
+    TComponent* FindMaster(const std::string& rule, IXMLNode* element, const std::string& dependent);
+    void RegisterDependency(const std::string& rule, const std::string& dependent, const std::string& master);
+    std::vector<std::pair<std::string, std::string>> CollectDependents(const std::string& master) const;
+    void RelayoutChildren(TComponent* control);
+
+    // The SQL rules of the control's "sql" containers.
+    bool RunGetRules(const std::string& rule, TComponent* control);
+    bool RunActionRules(const std::string& rule, TComponent* control);
+    bool ApplyGetRule(IXMLNode* element, TComponent* control);
+    bool RunAction(IXMLNode* element, TComponent* control);
+    bool RunFunction(IXMLNode* element, std::vector<std::string>& list, TComponent* control);
+    enum TSqlDataset { sdLookup, sdTree };
+    // The statement's first column of its first row. failed: the statement did not run.
+    std::string RunSql(TComponent* control, IXMLNode* element, TSqlDataset kind, bool execute,
+                       const std::string& statement, bool* failed = nullptr);
+    void BindSqlParams(TSQLiteQuery* query, const std::string& names);
+    void BindControlParams(TSQLiteQuery* query, const std::string& names);
+    void CollectFieldParams(std::vector<std::string>& list, const std::string& names);
+    void CollectControlParams(std::vector<std::string>& list, const std::string& names);
+    bool SelectFromTree(IXMLNode* element, std::vector<std::string>& list, TComponent* control);
+    bool SelectFromKladr(IXMLNode* element, std::vector<std::string>& list, bool show, TComponent* control);
+    void ShowRuleError(const std::string& caption, const std::string& text);
+
+    TDepsStore Dependencies;
 
     std::shared_ptr<const TXMLDocument> Document;
     TfrEditFormDesigner* const Frame;
@@ -117,8 +199,22 @@ public:
 
     // Tests measure texts with a width of their own; empty: the frame's font.
     static std::function<int(const std::string&)> TextWidthForTests;
+    // Tests answer the tree picker and the address dialog; empty: the real windows.
+    static std::function<std::unique_ptr<ITreeChoice>(TDataSet* rows)> TreeChoiceForTests;
+    static std::function<IAddressChoice*()> AddressChoiceForTests;
+    // More changes than this in one event are rules changing values in a circle.
+    static constexpr size_t MaxChangesPerEvent = 1000;
 
 private:
+    void ApplyVisibleRule(TControl* control);
+    void ApplyEnableRule(TControl* control);
+    bool RunSqlRules(const std::string& rule, TComponent* control, bool get);
+    bool RuleMayRun(IXMLNode* container, IXMLNode* rule);
+    IAddressChoice* AddressChoice();
+    TSQLiteQuery* RuleQuery(TSqlDataset kind);
+    std::unique_ptr<TSQLiteQuery> lookupQuery_, treeQuery_;
+    std::set<std::string> badSubs_;
+    std::unique_ptr<IAddressChoice> addressChoice_;
     void Open(const std::string& fileName, bool questionnaire);
     static std::shared_ptr<const TXMLDocument> ReadDescription(const std::string& fileName);
     // A number of the description inside its range; fallback when the text is no number.
@@ -134,6 +230,14 @@ private:
     void ExtendFrom(IXMLNode* element, std::vector<std::string>& columns, std::vector<std::string>& dateColumns);
     std::string fileName_;
 };
+
+// The value's characters that the pattern names: a to z stand for positions 1 to 26,
+// any other character stands for itself ("1234567890", "ab-cd" gives "12-34").
+std::string PickCharacters(const std::string& value, const std::string& pattern);
+// Puts the Luhn check digit of all but the last character in the last one's place;
+// 0 when it already was that digit, -1 otherwise and for a text that is empty or holds
+// anything but digits (which is left as it was).
+int SetLuhnCheckDigit(std::string& text);
 
 // The text between the first open and the first close character, when both occur at
 // different places; else the whole text.

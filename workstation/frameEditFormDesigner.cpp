@@ -1,7 +1,10 @@
 #include "frameEditFormDesigner.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QPainter>
 #include <QRect>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QString>
 #include <QWidget>
@@ -14,23 +17,17 @@
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "Fields.h"
+#include "FormSettings.h"
 #include "Forms.h"
+#include "KeyboardLayout.h"
 #include "SQLiteQuery.h"
 #include "SysUtils.h"
 #include "XMLDoc.h"
 #include "classDelimitedString.h"
+#include "classLogger.h"
 #include "classXmlFormDesigner.h"
 
 namespace {
-
-const char* const EmptyMarker = "__EMPTY__";
-
-bool IsWholeNumber(const std::string& text, int& value)
-{
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    return TryStrToInt(text, value);
-}
 
 // The Cyrillic letters with Ё and ё, the hyphen and the blank.
 bool IsRussianCharacter(const std::string& key)
@@ -103,6 +100,10 @@ std::string CheckedKeys(const TCheckListBox* list)
     return keys;
 }
 
+namespace {
+std::vector<TfrEditFormDesigner*>& ReportingFrames();
+}
+
 // --- making and freeing -------------------------------------------------------------
 
 TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
@@ -127,6 +128,8 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     dsTreeLookup = source("dsTreeLookup");
     appEvents = new TApplicationEvents(this);
     NameComponent(appEvents, "appEvents");
+    appEvents->OnException = [this](TObject* sender, Exception& e) { appEventsException(sender, e); };
+    ReportingFrames().push_back(this);
 
     // The picture menus of image controls; what their items do comes with the pictures.
     auto menu = [this](const char* name) {
@@ -164,6 +167,14 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     MenuItem2 = item(pmScanEdit, "MenuItem2", "Настроить", setupHint);
     MenuItem4 = item(pmScanEdit, "MenuItem4", "Исправить", "");
 
+    // A keyboard the program cannot switch is said in the log, once.
+    SetKeyboardLayoutNotice([](const std::string& text) {
+        try {
+            if (Logger)
+                Logger->Write(llWARN, laCOMMON, lsSOFT, text);
+        } catch (const TLoggerException&) {
+        }
+    });
     // English first, then Russian: the Russian layout stays active for the process.
     LoadKeyboardLayout(EnglishLayout, true);
     LoadKeyboardLayout(RussianLayout, true);
@@ -171,6 +182,7 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
 
 TfrEditFormDesigner::~TfrEditFormDesigner()
 {
+    std::erase(ReportingFrames(), this);
     dsFrame->OnDataChange = nullptr;
     // This window's record and picture query are closed; the dictionaries are the login
     // dialog's, shared by every window, and stay open.
@@ -488,64 +500,14 @@ void TfrEditFormDesigner::SetFieldText(const std::string& name, const std::strin
 std::string TfrEditFormDesigner::GetControlText(TComponent* control)
 {
     std::string text;
-    AccessControlValue(control, text, 1);
+    TXmlFormDesigner::ReadControlValue(control, text, vaRead, vrFrame);
     return text;
 }
 
-bool TfrEditFormDesigner::AccessControlValue(TComponent* control, std::string& text, int mode)
+bool TfrEditFormDesigner::AccessControlValue(TComponent* control, std::string& text, TValueAccess mode)
 {
-    if (!control)
-        return false;
-    const std::string kind = control->ClassName();
-    int n = 0;
-    auto byText = [&](const std::string& value) {
-        if (mode == 0)
-            return value == text;
-        text = value;
-        return true;
-    };
-    if (kind == "TEdit" || kind == "TDBEdit")
-        return byText(static_cast<TCustomEdit*>(control)->Text());
-    if (kind == "TDBText")
-        return byText(static_cast<TDBText*>(control)->Caption());
-    if (kind == "TComboBox") {
-        auto* box = static_cast<TComboBox*>(control);
-        if (mode == 1) {
-            text = box->Text();
-            return true;
-        }
-        if (IsWholeNumber(text, n))
-            return box->ItemIndex() == n;
-        return box->ItemIndex() >= 0 && box->Item(box->ItemIndex()) == text;
-    }
-    if (kind == "TDBLookupComboBox") {
-        auto* lookup = static_cast<TDBLookupComboBox*>(control);
-        if (mode == 1) {
-            text = lookup->Text();
-            return true;
-        }
-        return !IsWholeNumber(text, n) && lookup->Text() == text;
-    }
-    if (kind == "TRadioGroup") {
-        auto* group = static_cast<TRadioGroup*>(control);
-        if (mode == 1) {
-            if (group->ItemIndex() >= 0)
-                text = group->ItemText();
-            return true;
-        }
-        if (IsWholeNumber(text, n))
-            return group->ItemIndex() == n;
-        return group->ItemIndex() >= 0 && group->ItemText() == text;
-    }
-    if (kind == "TCheckListBox") {
-        auto* list = static_cast<TCheckListBox*>(control);
-        const std::string keys = CheckedKeys(list);
-        if (mode == 0)
-            return keys == text;
-        text = AnyChecked(list) ? keys : EmptyMarker;
-        return true;
-    }
-    return false;
+    // The frame's reading: one accessor with the designer, the reading named.
+    return mode != vaSet && TXmlFormDesigner::ReadControlValue(control, text, mode, vrFrame);
 }
 
 void TfrEditFormDesigner::SetControlValue(TComponent* control, const std::string& text)
@@ -1048,9 +1010,137 @@ void TfrEditFormDesigner::OnControlEnter(TObject* sender)
     LoadKeyboardLayout(english ? EnglishLayout : RussianLayout, true);
 }
 
-// The date and SNILS checks of masked edits come with the control events.
-void TfrEditFormDesigner::DateTimeExit(TObject*) {}
-void TfrEditFormDesigner::SnilsExit(TObject*) {}
+namespace {
+
+bool IsBlankOrSeparator(char c) { return c == ' ' || c == '.' || c == '/' || c == '-'; }
+
+// A bound of a date element: today for "now", else a date as the operator types one.
+QDateTime DateBound(const std::string& bound)
+{
+    if (bound == "now")
+        return QDateTime(QDate::currentDate(), QTime(0, 0));
+    QDateTime value;
+    if (!TryReadTypedDate(bound, value))
+        throw EConvertError("'" + bound + "' is not a valid date");
+    return value;
+}
+
+} // namespace
+
+bool IsUnfilledMaskText(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), IsBlankOrSeparator);
+}
+
+bool TryReadTypedDate(const std::string& text, QDateTime& value)
+{
+    static const QRegularExpression form(
+        R"(^\s*(\d{1,2})[./](\d{1,2})[./](\d{4})(?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)");
+    const QRegularExpressionMatch m = form.match(QString::fromStdString(text));
+    if (!m.hasMatch())
+        return false;
+    const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    const QTime time = m.captured(4).isEmpty()
+                           ? QTime(0, 0)
+                           : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return false;
+    value = QDateTime(date, time);
+    return true;
+}
+
+bool IsSnilsRight(const std::string& text)
+{
+    // Positions of the nine digits of the number, then of the two check digits (from 0).
+    static const int places[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13};
+    int digits[11] = {};
+    int blanks = 0, typed = 0;
+    for (int i = 0; i < 11; ++i) {
+        const size_t at = size_t(places[i]);
+        const char c = at < text.size() ? text[at] : ' ';
+        if (c >= '0' && c <= '9') {
+            digits[i] = c - '0';
+            ++typed;
+        } else if (c == ' ')
+            ++blanks;
+    }
+    if (blanks == 11)
+        return true;
+    // A number typed in part is no number, however its blanks would add up.
+    if (typed != 11)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += (9 - i) * digits[i];
+    int check = sum;
+    if (sum == 100 || sum == 101)
+        check = 0;
+    else if (sum > 101)
+        check = sum % 101 == 100 ? 0 : sum % 101;
+    return digits[9] * 10 + digits[10] == check;
+}
+
+void TfrEditFormDesigner::DateTimeExit(TObject* sender)
+{
+    auto* edit = dynamic_cast<TMaskEdit*>(sender);
+    if (!edit || !Designer)
+        return;
+    auto fail = [edit](const std::string& message) {
+        edit->SetFocus();
+        MessageBox(message, "Ошибка", MB_OK | MB_ICONERROR);
+    };
+    try {
+        const std::string text = edit->Text();
+        if (!IsUnfilledMaskText(text) && std::string(edit->ClassName()) == "TMaskEdit") {
+            QDateTime date;
+            if (!TryReadTypedDate(text, date))
+                throw EConvertError("'" + text + "' is not a valid date");
+            SetFieldText(edit->Name(), text);
+            IXMLNode* element = Designer->FindControlNode(edit);
+            const std::string min = Designer->GetAttribute(element, "Min");
+            const std::string max = Designer->GetAttribute(element, "Max");
+            if (!min.empty() && date < DateBound(min))
+                throw Exception("Занижена минимальная граница интервала дат");
+            if (!max.empty() && date > DateBound(max))
+                throw Exception("Превышена максимальная граница интервала дат");
+        }
+        Designer->RunEvents(edit, ",sql,");
+        if (Designer->CheckFailedNoFocus)
+            edit->SetFocus();
+    } catch (const EConvertError&) {
+        fail("Неверно введена дата.");
+    } catch (const Exception& e) {
+        fail(e.Message);
+    }
+}
+
+void TfrEditFormDesigner::SnilsExit(TObject* sender)
+{
+    auto* edit = dynamic_cast<TMaskEdit*>(sender);
+    if (!edit || IsSnilsRight(edit->Text()))
+        return;
+    edit->SetFocus();
+    MessageBox("Неверно введен СНИЛС.", "Ошибка", MB_OK | MB_ICONERROR);
+}
+
+void TfrEditFormDesigner::FocusNextControl()
+{
+    TForm* form = GetParentForm(this);
+    QWidget* from = form && form->ActiveControl() ? form->ActiveControl()->Widget() : QApplication::focusWidget();
+    QWidget* inside = Widget();
+    if (!from || !inside)
+        return;
+    QWidget* w = from;
+    for (int guard = 0; guard < 10000; ++guard) {
+        w = w->nextInFocusChain();
+        if (!w || w == from)
+            return;
+        if (inside->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+}
 
 void TfrEditFormDesigner::RadioGroupClick(TObject* sender)
 {
@@ -1062,6 +1152,7 @@ void TfrEditFormDesigner::ButtonClick(TObject* sender)
 {
     if (Designer)
         Designer->RunEvents(dynamic_cast<TComponent*>(sender), ",decode,sql,");
+    FocusNextControl();
 }
 
 void TfrEditFormDesigner::EllipsisButtonClick(TObject* sender)
@@ -1070,7 +1161,9 @@ void TfrEditFormDesigner::EllipsisButtonClick(TObject* sender)
     if (!button || !Designer)
         return;
     const std::string target = button->Name().substr(std::min<size_t>(3, button->Name().size()), 255);
-    Designer->RunEvents(FindControl(target), ",click,sql,");
+    if (TComponent* edit = FindControl(target))
+        Designer->RunEvents(edit, ",click,sql,");
+    FocusNextControl();
 }
 
 void TfrEditFormDesigner::BoxKeyDown(TObject* sender, int& key, unsigned)
@@ -1081,4 +1174,78 @@ void TfrEditFormDesigner::BoxKeyDown(TObject* sender, int& key, unsigned)
     auto* button = dynamic_cast<TButton*>(FindControl("B_" + box->Name()));
     if (button && button->OnClick)
         button->OnClick(button);
+}
+
+namespace {
+// The frames in the order they were made: the newest one reports for all of them.
+std::vector<TfrEditFormDesigner*>& ReportingFrames()
+{
+    static std::vector<TfrEditFormDesigner*> frames;
+    return frames;
+}
+} // namespace
+
+void TfrEditFormDesigner::appEventsException(TObject* sender, Exception& e)
+{
+    // Every frame's hook is called for the same exception; one of them speaks.
+    if (ReportingFrames().empty() || ReportingFrames().back() != this)
+        return;
+    const std::string kind = e.ClassName();
+    if (kind == "EDOMParseError") {
+        auto& parse = static_cast<EDOMParseError&>(e);
+        std::string text = parse.Message;
+        if (parse.ErrorCode == EDOMParseError::FileNotFound) {
+            const std::string missing = parse.FileName.empty() ? GetFormFileName() : parse.FileName;
+            text = "Не найден файл " + (missing.empty() ? std::string("описания формы") : missing);
+        }
+        MessageBox(text, "Расшифровка ошибки", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The print templates' failures as the Part says, and every other one the same way.
+    if (Logger)
+        Logger->HandleException(sender, &e, "", "");
+    else
+        MessageBox(e.Message, Application ? Application->Title : "", MB_OK | MB_ICONERROR);
+}
+
+std::string TfrEditFormDesigner::GetFormFileName() const
+{
+    return fmSettings ? fmSettings->GetFormFileName() : std::string();
+}
+
+// --- the page skip test and rule messages ---------------------------------------------------
+
+bool TfrEditFormDesigner::IsPageActive(const std::string& caption)
+{
+    const int index = FindPageIndex(caption);
+    // A page whose tab a skip rule hid cannot be filled in, so none of its fields is demanded.
+    if (index < 0 || !pcPages->Pages(index)->TabVisible())
+        return false;
+    if (!CurrentNode)
+        return true;
+    for (IXMLNode* skip : CurrentNode->ChildNodes()) {
+        if (!skip->Is("skip"))
+            continue;
+        TComponent* master = FindControl(skip->Attributes("Name"));
+        if (!master)
+            continue;
+        for (IXMLNode* dep : skip->ChildNodes())
+            if (dep->Is("dep") && DepMatches(master, dep->Attributes("Val"), dep->Attributes("Sub")))
+                return false;
+    }
+    return true;
+}
+
+bool TfrEditFormDesigner::DepMatches(TComponent* master, const std::string& value, const std::string& sub)
+{
+    // The designer's skip rule and this test must agree on what matches.
+    return TXmlFormDesigner::DepMatches(master, value, sub);
+}
+
+std::string TfrEditFormDesigner::ExpandLineBreak(const std::string& text)
+{
+    std::string expanded = text;
+    if (const size_t at = expanded.find("\\n"); at != std::string::npos)
+        expanded.replace(at, 2, "\n");
+    return expanded;
 }

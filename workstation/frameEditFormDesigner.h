@@ -22,13 +22,14 @@
 #include "PopupMenus.h"
 #include "StdCtrls.h"
 #include "Variant.h"
+#include "classXmlFormDesigner.h"
 
 class IXMLNode;
 class TDBGrid;
+class QDateTime;
 class TDataSet;
 class TField;
 class TSQLiteQuery;
-class TXmlFormDesigner;
 
 // One value of a record field, kept from when a record that can be modified was opened.
 class TVariantObject : public TObject {
@@ -114,7 +115,8 @@ public:
     std::string LookupFieldText(const std::string& name, bool& found);
     void SetFieldText(const std::string& name, const std::string& text);
     std::string GetControlText(TComponent* control);
-    bool AccessControlValue(TComponent* control, std::string& text, int mode);
+    // The frame's reading (masked edits left out); compare and read only.
+    bool AccessControlValue(TComponent* control, std::string& text, TValueAccess mode);
     void SetControlValue(TComponent* control, const std::string& text);
 
     // --- attributes of the current element ------------------------------------
@@ -156,6 +158,17 @@ public:
     void ButtonClick(TObject* sender);
     void EllipsisButtonClick(TObject* sender);
     void BoxKeyDown(TObject* sender, int& key, unsigned shift);
+    // Every exception that no code caught, reported once, whichever frames are open.
+    void appEventsException(TObject* sender, Exception& e);
+
+    // --- the page skip test and rule messages -------------------------------------
+    // The page of that caption exists, its tab is shown, and no skip case of CurrentNode matches.
+    bool IsPageActive(const std::string& caption);
+    bool DepMatches(TComponent* master, const std::string& value, const std::string& sub);
+    // The first backslash-n of a rule's message becomes a line break.
+    static std::string ExpandLineBreak(const std::string& text);
+    // The form description chosen in the settings.
+    std::string GetFormFileName() const;
 
     // The frame's own component of that name (named by the frame); null when none.
     TComponent* FindControl(const std::string& name) const;
@@ -194,6 +207,8 @@ private:
     int FormHeight() const;
     std::unordered_set<TComponent*> named_;
     TButton* EllipsisButton(TEdit* edit);
+    // Within the frame, the next control that takes the focus by Tab after the form's active one.
+    void FocusNextControl();
     void FillItems(const std::string& list, const std::string& sql, std::vector<std::string>& items);
     void RunBoxEvents(TWinControl* control);
     TDataSource* LookupListSource(const std::string& sql);
@@ -221,3 +236,11 @@ std::string CheckListItemKey(const std::string& item);
 // The keys of the checked items in item order, joined by ","; empty when none is checked.
 std::string CheckedKeys(const TCheckListBox* list);
 bool AnyChecked(const TCheckListBox* list);
+// A masked text with nothing typed: only blanks and separators ("  .  .    ", "  /  /  ").
+bool IsUnfilledMaskText(const std::string& text);
+// A date typed as DD.MM.YYYY (or with "/"), whatever the desktop's own format; a time of
+// day may follow after a blank. False for a text that is no valid date.
+bool TryReadTypedDate(const std::string& text, QDateTime& value);
+// The SNILS of a "999-999-999 99" mask: right when its check digits agree with its number,
+// or when nothing is typed at all.
+bool IsSnilsRight(const std::string& text);

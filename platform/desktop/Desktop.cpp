@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "KeyboardLayout.h"
 #include "SysUtils.h"
 
 namespace {
@@ -52,9 +53,13 @@ std::string activeLayout;
 
 void LoadKeyboardLayout(const std::string& layout, bool activate)
 {
-    std::lock_guard g(lock);
-    if (activate)
+    if (!activate)
+        return;
+    {
+        std::lock_guard g(lock);
         activeLayout = layout;
+    }
+    ActivateKeyboardLayout(layout);
 }
 
 std::string ActiveKeyboardLayout()

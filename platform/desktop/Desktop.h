@@ -37,8 +37,8 @@ bool GetRoamingAppDataFolder(std::string& folder);
 
 // --- keyboard layouts --------------------------------------------------------------------
 // The layout the program asked for last, by its identifier ("00000419" Russian, "00000409"
-// English). The desktop's own layout switcher stays in charge here; the request is kept
-// so that the program's choice can be looked at.
+// English); activating one switches the keyboard to it where the desktop can
+// (KeyboardLayout.h). The request is kept so that the program's choice can be looked at.
 void LoadKeyboardLayout(const std::string& layout, bool activate);
 std::string ActiveKeyboardLayout();
 

@@ -55,12 +55,12 @@ TXMLDocument::TXMLDocument(const std::string& fileName) : fileName_(fileName)
 {
     if (!FileExists(fileName))
         throw EDOMParseError("The system cannot locate the object specified: " + fileName,
-                             EDOMParseError::FileNotFound);
+                             EDOMParseError::FileNotFound, fileName);
     std::string bytes;
     try {
         bytes = LoadFileBytes(fileName);
     } catch (const Exception& e) {
-        throw EDOMParseError(e.Message, EDOMParseError::FileNotFound);
+        throw EDOMParseError(e.Message, EDOMParseError::FileNotFound, fileName);
     }
     Parse(bytes, fileName);
 }

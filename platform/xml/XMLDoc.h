@@ -13,10 +13,12 @@ class EDOMParseError : public Exception {
 public:
     static constexpr unsigned FileNotFound = 0x800C0006u;
     static constexpr unsigned BadDocument = 0xC00CE500u;
-    EDOMParseError(std::string message, unsigned errorCode)
-        : Exception(std::move(message)), ErrorCode(errorCode) {}
+    EDOMParseError(std::string message, unsigned errorCode, std::string fileName = {})
+        : Exception(std::move(message)), ErrorCode(errorCode), FileName(std::move(fileName)) {}
     const char* ClassName() const override { return "EDOMParseError"; }
     unsigned ErrorCode;
+    // The file that could not be read, when there was one.
+    std::string FileName;
 };
 
 class TXMLDocument;

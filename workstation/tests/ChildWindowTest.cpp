@@ -224,7 +224,10 @@ TEST_F(Questionnaires, CreateShowsTheDemoQuestionnaireWithEveryKindOfControl)
     EXPECT_EQ(ControlOf<TComboBox>(child, "SEX")->Items(), (std::vector<std::string>{"Мужской", "Женский"}));
     EXPECT_EQ(ControlOf<TComboBox>(child, "SEX")->ItemIndex(), -1);
     EXPECT_EQ(ControlOf<TDBLookupComboBox>(child, "A_STATUS_CODE")->ItemCount(), 3);
-    EXPECT_EQ(ControlOf<TDBLookupComboBox>(child, "ST_GROUP_ID")->ItemCount(), 2);
+    // the study group is chosen from the tree: its key stays hidden, its "..." picks
+    EXPECT_FALSE(ControlOf<TEdit>(child, "ST_GROUP_ID")->Visible());
+    EXPECT_EQ(ControlOf<TEdit>(child, "ST_GROUP")->Text(), "");
+    EXPECT_TRUE(ControlOf<TButton>(child, "EB_ST_GROUP")->Enabled());
     EXPECT_EQ(ControlOf<TCheckListBox>(child, "clProducts")->ItemCount(), 2);
     // new edits are empty, and take the form's texts
     EXPECT_EQ(ControlOf<TEdit>(child, "LASTNAME")->Text(), "");
@@ -388,7 +391,7 @@ TEST_F(Questionnaires, PrintTemplatesReadTheTextsOfTheQuestionnaireBeingPrinted)
     } cases[] = {
         {"LASTNAME", "Петров"}, {"FIRSTNAME", " "}, {"SEX", "Женский"}, {"MOBILE_OPERATOR", " "},
         {"BIRTHDAY", "  .  .    "}, {"ANKETA_ID", " "}, {"CAMPUS_CARD_NUMBER", "CAMPUS_CARD_NUMBER"},
-        {"ST_GROUP_ID", "ST_GROUP_ID"}, {"rgFactAddress", "rgFactAddress"}, {"NO_SUCH", "NO_SUCH"},
+        {"A_STATUS_CODE", "A_STATUS_CODE"}, {"rgFactAddress", "rgFactAddress"}, {"NO_SUCH", "NO_SUCH"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QuestionnaireFieldValue(c.name), c.value) << c.name;
@@ -413,7 +416,7 @@ TEST_F(Questionnaires, CtrlTabStepsThroughTheVisiblePagesOfTheActiveWindow)
         bool back;
         int page;
         const char* focused;
-    } steps[] = {{false, 1, "A_DOC_CODE"}, {false, 3, "ST_GROUP_ID"}, {true, 1, "A_DOC_CODE"},
+    } steps[] = {{false, 1, "A_DOC_CODE"}, {false, 3, "EB_ST_GROUP"}, {true, 1, "A_DOC_CODE"},
                  {true, 0, "A_STATUS_CODE"}, {true, last, "pcPages"}, {false, 0, "A_STATUS_CODE"}};
     for (const Step& s : steps) {
         CtrlTab(s.back);
@@ -496,7 +499,7 @@ TEST_F(SavedQuestionnaires, ASavedQuestionnaireOpensWithItsValues)
     } cases[] = {
         {"LASTNAME", "Иванов"}, {"FIRSTNAME", "Пётр"}, {"MIDNAME", "Сергеевич"}, {"BIRTHDAY", "14.03.2004"},
         {"SEX", "Мужской"}, {"NATIONALITY", "Российская Федерация"}, {"DOC_WHEN", "02.04.2018"},
-        {"SNILS", "112-233-445 95"}, {"ST_GROUP_ID", "МТ-101"}, {"A_STATUS_CODE", "Новая"},
+        {"SNILS", "112-233-445 95"}, {"ST_GROUP", "МТ-101"}, {"ST_GROUP_ID", "23"}, {"A_STATUS_CODE", "Новая"},
         {"ANKETA_ID", "1001"}, {"CREATED_ON", "26.08.2024"}, {"ENROLMENT_DATE", "01.09.2022"},
         {"ADDR_COUNTRY_REG", "Россия"},
     };

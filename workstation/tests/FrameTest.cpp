@@ -48,38 +48,38 @@ TEST_F(Frame, TheFrameReadsAndComparesValuesByTheControlsClass)
     struct Case {
         const char* control;
         std::function<void()> setUp;
-        int mode;
+        TValueAccess mode;
         std::string text;
         bool answer;
         std::string after;
     } cases[] = {
-        {"ed", nullptr, 1, "", true, "abc"},
-        {"ed", nullptr, 0, "abc", true, "abc"},
-        {"ed", nullptr, 0, "ab", false, "ab"},
-        {"dt", nullptr, 1, "", true, "текст"},
-        {"lk", nullptr, 1, "", true, "Второй"},
-        {"lk", nullptr, 0, "Второй", true, "Второй"},
-        {"lk", nullptr, 0, "2", false, "2"},
-        {"bx", nullptr, 1, "x", true, ""},
-        {"bx", nullptr, 0, "", false, ""},
-        {"bx", nullptr, 0, "0", false, "0"},
-        {"rg", nullptr, 1, "as it was", true, "as it was"},
-        {"rg", nullptr, 0, "", false, ""},
-        {"rg", nullptr, 0, "0", false, "0"},
-        {"cl", nullptr, 1, "", true, "__EMPTY__"},
-        {"cl", nullptr, 0, "", true, ""},
-        {"me", nullptr, 1, "kept", false, "kept"},
-        {"lb", nullptr, 1, "kept", false, "kept"},
-        {"ck", nullptr, 0, "", false, ""},
-        {"bx", [&] { bx->SetItemIndex(1); }, 1, "", true, "Два"},
-        {"bx", nullptr, 0, "Два", true, "Два"},
-        {"bx", nullptr, 0, "1", true, "1"},
-        {"bx", nullptr, 0, "0", false, "0"},
-        {"rg", [&] { rg->SetItemIndex(0); }, 1, "", true, "А"},
-        {"rg", nullptr, 0, "0", true, "0"},
-        {"rg", nullptr, 0, "Б", false, "Б"},
-        {"cl", [&] { for (int i = 0; i < 3; ++i) cl->SetChecked(i, true); }, 1, "", true, "1,2,три"},
-        {"cl", nullptr, 0, "1,2,три", true, "1,2,три"},
+        {"ed", nullptr, vaRead, "", true, "abc"},
+        {"ed", nullptr, vaCompare, "abc", true, "abc"},
+        {"ed", nullptr, vaCompare, "ab", false, "ab"},
+        {"dt", nullptr, vaRead, "", true, "текст"},
+        {"lk", nullptr, vaRead, "", true, "Второй"},
+        {"lk", nullptr, vaCompare, "Второй", true, "Второй"},
+        {"lk", nullptr, vaCompare, "2", false, "2"},
+        {"bx", nullptr, vaRead, "x", true, ""},
+        {"bx", nullptr, vaCompare, "", false, ""},
+        {"bx", nullptr, vaCompare, "0", false, "0"},
+        {"rg", nullptr, vaRead, "as it was", true, "as it was"},
+        {"rg", nullptr, vaCompare, "", false, ""},
+        {"rg", nullptr, vaCompare, "0", false, "0"},
+        {"cl", nullptr, vaRead, "", true, "__EMPTY__"},
+        {"cl", nullptr, vaCompare, "", true, ""},
+        {"me", nullptr, vaRead, "kept", false, "kept"},
+        {"lb", nullptr, vaRead, "kept", false, "kept"},
+        {"ck", nullptr, vaCompare, "", false, ""},
+        {"bx", [&] { bx->SetItemIndex(1); }, vaRead, "", true, "Два"},
+        {"bx", nullptr, vaCompare, "Два", true, "Два"},
+        {"bx", nullptr, vaCompare, "1", true, "1"},
+        {"bx", nullptr, vaCompare, "0", false, "0"},
+        {"rg", [&] { rg->SetItemIndex(0); }, vaRead, "", true, "А"},
+        {"rg", nullptr, vaCompare, "0", true, "0"},
+        {"rg", nullptr, vaCompare, "Б", false, "Б"},
+        {"cl", [&] { for (int i = 0; i < 3; ++i) cl->SetChecked(i, true); }, vaRead, "", true, "1,2,три"},
+        {"cl", nullptr, vaCompare, "1,2,три", true, "1,2,три"},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.mode) + " " + c.text);
