@@ -103,8 +103,9 @@ bool RunEncode(Encoder& e, const QImage& pixels, int quality)
     jpeg_mem_dest(&e.info, &e.buffer, &e.size);
     e.info.image_width = JDIMENSION(pixels.width());
     e.info.image_height = JDIMENSION(pixels.height());
-    e.info.input_components = 4;
-    e.info.in_color_space = JCS_EXT_BGRX;
+    const bool grey = pixels.format() == QImage::Format_Grayscale8;
+    e.info.input_components = grey ? 1 : 4;
+    e.info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
     jpeg_set_defaults(&e.info);
     jpeg_set_quality(&e.info, quality, TRUE);
     jpeg_start_compress(&e.info, TRUE);
@@ -135,7 +136,8 @@ std::string EncodeJpeg(const QImage& pixels, int quality)
 {
     if (pixels.isNull() || pixels.width() == 0 || pixels.height() == 0)
         throw EJPEG("JPEG error: no picture to encode");
-    const QImage source = pixels.format() == QImage::Format_RGB32 || pixels.format() == QImage::Format_ARGB32
+    const QImage source = pixels.format() == QImage::Format_RGB32 || pixels.format() == QImage::Format_ARGB32 ||
+                                  pixels.format() == QImage::Format_Grayscale8
                               ? pixels
                               : pixels.convertToFormat(QImage::Format_RGB32);
     Encoder e;

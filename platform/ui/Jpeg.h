@@ -37,7 +37,8 @@ private:
     std::unique_ptr<Data> d_;
 };
 
-// The bytes of a JPEG of these pixels at that quality; raises EJPEG.
+// The bytes of a JPEG of these pixels at that quality (a grey JPEG of 8-bit grey pixels);
+// raises EJPEG.
 std::string EncodeJpeg(const QImage& pixels, int quality = TJPEGImage::DefaultQuality);
 // The decoded pixels (32-bit) of a whole JPEG; raises EJPEG.
 QImage DecodeJpeg(const std::string& bytes);
