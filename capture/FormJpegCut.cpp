@@ -372,12 +372,15 @@ void TfmJpegCut::bnCloseClick(TObject*) { SetModalResult(mrCancel); }
 void TfmJpegCut::CropTo(TMemoryStream* stream)
 {
     std::unique_ptr<TImage> image(new TImage(this));
-    TBitmap* bitmap = image->Picture()->Bitmap();
-    bitmap->Assign(Picture.get());
     const TRect source = SourceRect();
-    bitmap->CopyRect({0, 0, source.Width(), source.Height()}, *bitmap, source);
-    bitmap->SetHeight(source.Height());
+    // Drawn from the decoded picture onto a bitmap of the cut-out's size: copying it into
+    // the corner of a whole copy of the picture and cutting that would move all of it twice.
+    TBitmap whole;
+    whole.Assign(Picture.get());
+    TBitmap* bitmap = image->Picture()->Bitmap();
     bitmap->SetWidth(source.Width());
+    bitmap->SetHeight(source.Height());
+    bitmap->CopyRect({0, 0, source.Width(), source.Height()}, whole, source);
     auto jpeg = std::make_unique<TJPEGImage>();
     jpeg->Assign(bitmap);
     // Made aside first: a failure leaves the caller's stream as it was.

@@ -26,23 +26,39 @@ int TBitmap::Width() const { return image_->width(); }
 int TBitmap::Height() const { return image_->height(); }
 
 namespace {
+
+// True colour is kept as the original's 24-bit bitmaps: blue, green, red, rows of pixels
+// that a BMP file and libjpeg take as they are.
+constexpr QImage::Format TrueColour = QImage::Format_BGR888;
+
+QImage AsTrueColour(const QImage& image)
+{
+    return image.isNull() || image.format() == TrueColour ? image : image.convertToFormat(TrueColour);
+}
+
+// Copies rows of the same format; both rectangles lie inside their images.
+void CopyPixels(QImage& to, QPoint at, const QImage& from, const QRect& part)
+{
+    const size_t bytes = size_t(from.depth() / 8);
+    for (int row = 0; row < part.height(); ++row)
+        std::memcpy(to.scanLine(at.y() + row) + size_t(at.x()) * bytes,
+                    from.constScanLine(part.top() + row) + size_t(part.left()) * bytes, size_t(part.width()) * bytes);
+}
+
 QImage Resized(const QImage& image, int width, int height)
 {
     width = std::max(0, width);
     height = std::max(0, height);
     if (width == 0 || height == 0)
         return QImage();
-    if (image.isNull()) {
-        QImage blank(width, height, QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        return blank;
-    }
-    if (width <= image.width() && height <= image.height())
+    if (!image.isNull() && width <= image.width() && height <= image.height())
         return image.copy(0, 0, width, height);
-    QImage grown(width, height, image.format() == QImage::Format_RGB32 ? image.format() : QImage::Format_RGB32);
+    QImage grown(width, height, TrueColour);
     grown.fill(Qt::white);
-    QPainter p(&grown);
-    p.drawImage(0, 0, image);
+    if (!image.isNull()) {
+        const QImage old = AsTrueColour(image);
+        CopyPixels(grown, {0, 0}, old, old.rect());
+    }
     return grown;
 }
 } // namespace
@@ -70,7 +86,6 @@ TPixelFormat TBitmap::PixelFormat() const
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB: return pf1bit;
     case QImage::Format_Indexed8: return pf8bit;
-    case QImage::Format_RGB888:
     case QImage::Format_BGR888: return pf24bit;
     default: return pf32bit;
     }
@@ -84,19 +99,27 @@ void TBitmap::Assign(const TGraphic* source)
 
 void TBitmap::CopyRect(const TRect& dest, const TBitmap& source, const TRect& sourceRect)
 {
-    // The source is taken first: copying within one bitmap may overlap.
-    QImage part = source.image_->copy(sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height());
-    if (image_->format() != QImage::Format_RGB32 && image_->format() != QImage::Format_ARGB32)
-        *image_ = image_->convertToFormat(QImage::Format_RGB32);
-    if (dest.Width() == part.width() && dest.Height() == part.height() && part.format() == image_->format()) {
-        // Row by row: the common case of a crop, without a painter's overhead.
-        const int x = std::max(0, dest.Left), y = std::max(0, dest.Top);
-        const int w = std::min(part.width(), image_->width() - x), h = std::min(part.height(), image_->height() - y);
-        for (int row = 0; row < h; ++row)
-            std::memcpy(image_->scanLine(y + row) + x * 4, part.constScanLine(row), size_t(std::max(0, w)) * 4);
+    // Copying within one bitmap may overlap: then the source is taken first.
+    const QImage whole = &source == this ? image_->copy() : *source.image_;
+    const QRect from = QRect(sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height()) & whole.rect();
+    const QRect to = QRect(dest.Left, dest.Top, dest.Width(), dest.Height()) & image_->rect();
+    if (from.isEmpty() || to.isEmpty())
+        return;
+    *image_ = AsTrueColour(*image_);
+    if (from.size() == QSize(sourceRect.Width(), sourceRect.Height()) && to.size() == from.size() &&
+        dest.Left >= 0 && dest.Top >= 0) {
+        // The crop: rows copied as they are, without a painter.
+        if (whole.format() == TrueColour)
+            CopyPixels(*image_, to.topLeft(), whole, from);
+        else
+            CopyPixels(*image_, to.topLeft(), AsTrueColour(whole.copy(from)), QRect(QPoint(0, 0), from.size()));
     } else {
-        QPainter p(image_.get());
-        p.drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), part);
+        QImage canvas = image_->convertToFormat(QImage::Format_RGB32);
+        QPainter p(&canvas);
+        p.drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()),
+                    whole.copy(sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height()));
+        p.end();
+        *image_ = AsTrueColour(canvas);
     }
     Changed();
 }
@@ -105,14 +128,15 @@ void TBitmap::DrawFocusRect(const TRect& rect)
 {
     if (Empty())
         return;
-    if (image_->format() != QImage::Format_RGB32)
-        *image_ = image_->convertToFormat(QImage::Format_RGB32);
+    *image_ = AsTrueColour(*image_);
     // Every other pixel of the border inverted, as the original's focus rectangle.
     auto invert = [this](int x, int y) {
         if (x < 0 || y < 0 || x >= image_->width() || y >= image_->height())
             return;
-        auto* line = reinterpret_cast<QRgb*>(image_->scanLine(y));
-        line[x] ^= 0x00FFFFFF;
+        uchar* pixel = image_->scanLine(y) + 3 * x;
+        pixel[0] ^= 0xFF;
+        pixel[1] ^= 0xFF;
+        pixel[2] ^= 0xFF;
     };
     const int r = rect.Right - 1, b = rect.Bottom - 1;
     for (int x = rect.Left; x <= r; x += 2) {
@@ -141,7 +165,7 @@ void TBitmap::LoadFromStream(TStream& stream)
     if (image.format() == QImage::Format_MonoLSB)
         image = image.convertToFormat(QImage::Format_Mono);
     else if (image.format() != QImage::Format_Mono && image.format() != QImage::Format_Indexed8)
-        image = image.convertToFormat(QImage::Format_RGB32);
+        image = AsTrueColour(image);
     *image_ = image;
     Changed();
 }
@@ -166,7 +190,6 @@ void TBitmap::SaveToStream(TStream& stream) const
     const uint32_t stride = uint32_t((w * bits + 31) / 32 * 4);
     const uint32_t offset = 14 + 40 + 4 * uint32_t(colours);
     std::string out;
-    out.reserve(offset + size_t(stride) * size_t(h));
     out += "BM";
     Put32(out, offset + stride * uint32_t(h));
     Put32(out, 0);
@@ -189,23 +212,25 @@ void TBitmap::SaveToStream(TStream& stream) const
         out += char(qRed(c));
         out += char(0);
     }
-    const size_t rows = out.size();
-    out.resize(rows + size_t(stride) * size_t(h), '\0');
-    // Rows go bottom up.
-    for (int y = 0; y < h; ++y) {
-        char* row = out.data() + rows + size_t(stride) * size_t(h - 1 - y);
-        if (bits == 24) {
-            const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-            for (int x = 0; x < w; ++x) {
-                row[3 * x] = char(qBlue(line[x]));
-                row[3 * x + 1] = char(qGreen(line[x]));
-                row[3 * x + 2] = char(qRed(line[x]));
-            }
-        } else {
-            std::memcpy(row, img.constScanLine(y), size_t((w * bits + 7) / 8));
+    // A memory stream takes the file's whole size at once: growing it row by row would
+    // move what is written again and again.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        const int64_t at = memory->Position(), end = at + int64_t(offset) + int64_t(stride) * h;
+        if (memory->Size() < end) {
+            memory->SetSize(end);
+            memory->SetPosition(at);
         }
     }
     stream.WriteBuffer(out.data(), int64_t(out.size()));
+    // BMP's byte order is blue, green, red: Qt's BGR888 rows. Rows go bottom up.
+    const QImage pixels = bits == 24 ? AsTrueColour(img) : img;
+    const int64_t lineBytes = (w * bits + 7) / 8;
+    const char padding[4] = {};
+    for (int y = h - 1; y >= 0; --y) {
+        stream.WriteBuffer(pixels.constScanLine(y), lineBytes);
+        if (stride > lineBytes)
+            stream.WriteBuffer(padding, int64_t(stride) - lineBytes);
+    }
 }
 
 QImage TBitmap::Pixels() const { return *image_; }

@@ -65,9 +65,9 @@ bool RunDecode(Decoder& d, const unsigned char* data, unsigned long size, QImage
         return false;
     jpeg_mem_src(&d.info, data, size);
     jpeg_read_header(&d.info, TRUE);
-    d.info.out_color_space = JCS_EXT_BGRX; // QImage::Format_RGB32 in memory
+    d.info.out_color_space = JCS_EXT_BGR; // QImage::Format_BGR888, a 24-bit bitmap's rows
     jpeg_start_decompress(&d.info);
-    *out = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_RGB32);
+    *out = QImage(int(d.info.output_width), int(d.info.output_height), QImage::Format_BGR888);
     if (out->isNull())
         std::longjmp(d.err.jump, 2);
     while (d.info.output_scanline < d.info.output_height) {
@@ -104,8 +104,9 @@ bool RunEncode(Encoder& e, const QImage& pixels, int quality)
     e.info.image_width = JDIMENSION(pixels.width());
     e.info.image_height = JDIMENSION(pixels.height());
     const bool grey = pixels.format() == QImage::Format_Grayscale8;
-    e.info.input_components = grey ? 1 : 4;
-    e.info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRX;
+    const bool bgr = pixels.format() == QImage::Format_BGR888;
+    e.info.input_components = grey ? 1 : bgr ? 3 : 4;
+    e.info.in_color_space = grey ? JCS_GRAYSCALE : bgr ? JCS_EXT_BGR : JCS_EXT_BGRX;
     jpeg_set_defaults(&e.info);
     jpeg_set_quality(&e.info, quality, TRUE);
     jpeg_start_compress(&e.info, TRUE);
@@ -136,10 +137,11 @@ std::string EncodeJpeg(const QImage& pixels, int quality)
 {
     if (pixels.isNull() || pixels.width() == 0 || pixels.height() == 0)
         throw EJPEG("JPEG error: no picture to encode");
-    const QImage source = pixels.format() == QImage::Format_RGB32 || pixels.format() == QImage::Format_ARGB32 ||
-                                  pixels.format() == QImage::Format_Grayscale8
+    const QImage::Format f = pixels.format();
+    const QImage source = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_Grayscale8 ||
+                                  f == QImage::Format_BGR888
                               ? pixels
-                              : pixels.convertToFormat(QImage::Format_RGB32);
+                              : pixels.convertToFormat(QImage::Format_BGR888);
     Encoder e;
     if (!RunEncode(e, source, quality))
         throw EJPEG("JPEG error: " + std::string(e.err.message));
@@ -194,8 +196,8 @@ std::unique_ptr<TGraphic> TJPEGImage::Clone() const
 void TJPEGImage::Assign(const TGraphic* source)
 {
     d_->pixels = source ? source->Pixels() : QImage();
-    if (!d_->pixels.isNull() && d_->pixels.format() != QImage::Format_RGB32)
-        d_->pixels = d_->pixels.convertToFormat(QImage::Format_RGB32);
+    if (!d_->pixels.isNull() && d_->pixels.format() != QImage::Format_BGR888)
+        d_->pixels = d_->pixels.convertToFormat(QImage::Format_BGR888);
     d_->bytes.clear();
     Changed();
 }

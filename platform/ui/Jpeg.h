@@ -40,5 +40,5 @@ private:
 // The bytes of a JPEG of these pixels at that quality (a grey JPEG of 8-bit grey pixels);
 // raises EJPEG.
 std::string EncodeJpeg(const QImage& pixels, int quality = TJPEGImage::DefaultQuality);
-// The decoded pixels (32-bit) of a whole JPEG; raises EJPEG.
+// The decoded pixels (24-bit) of a whole JPEG; raises EJPEG.
 QImage DecodeJpeg(const std::string& bytes);

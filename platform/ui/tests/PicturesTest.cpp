@@ -154,7 +154,7 @@ TEST(Bitmap, BmpFilesKeepTheirDepthAndRowPadding)
         back.LoadFromStream(s);
         EXPECT_EQ(back.Width(), c.pixels.width());
         EXPECT_EQ(back.Height(), c.pixels.height());
-        EXPECT_EQ(back.PixelFormat(), c.format == pf24bit ? pf32bit : c.format);
+        EXPECT_EQ(back.PixelFormat(), c.format);
         for (int y = 0; y < c.pixels.height(); ++y)
             for (int x = 0; x < c.pixels.width(); ++x)
                 ASSERT_EQ(back.Pixels().pixel(x, y), c.pixels.pixel(x, y)) << x << "," << y;
@@ -185,10 +185,11 @@ TEST(Bitmap, AFocusRectangleDrawnTwiceIsGone)
     b.SetPixels(Gradient(30, 20));
     const QImage before = b.Pixels();
     b.DrawFocusRect({2, 3, 25, 18});
-    EXPECT_NE(b.Pixels(), before);
+    EXPECT_NE(b.Pixels().convertToFormat(QImage::Format_RGB32), before);
     EXPECT_NE(b.Pixels().pixel(2, 3), before.pixel(2, 3));
+    EXPECT_EQ(b.Pixels().pixel(3, 3), before.pixel(3, 3));
     b.DrawFocusRect({2, 3, 25, 18});
-    EXPECT_EQ(b.Pixels(), before);
+    EXPECT_EQ(b.Pixels().convertToFormat(QImage::Format_RGB32), before);
 }
 
 TEST(PictureControl, PlacesThePictureByStretchProportionAndCentre)
