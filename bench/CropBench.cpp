@@ -93,11 +93,16 @@ struct Settings {
     std::filesystem::path dir;
 };
 
-// The dialog's road: the photograph decoded, the frame's cut-out reduced and written.
-int64_t CropThroughTheDialog(TMemoryStream& stream)
+// The caller's stream with the photograph, as the dialog is given it.
+void Fill(TMemoryStream& stream)
 {
     stream.Clear();
     stream.WriteString(Photo());
+}
+
+// The dialog's road: the photograph decoded, the frame's cut-out reduced and written.
+int64_t CropThroughTheDialog(TMemoryStream& stream)
+{
     auto dialog = std::make_unique<TfmJpegCut>(Application, true, &stream);
     if (!dialog->OpenImage(true))
         return -1;
@@ -149,8 +154,12 @@ void BM_CropAndReduceThroughTheDialog(benchmark::State& state)
 {
     Settings settings("bmp");
     TMemoryStream stream;
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fill(stream);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(CropThroughTheDialog(stream));
+    }
     state.counters["bytes"] = double(stream.Size());
 }
 BENCHMARK(BM_CropAndReduceThroughTheDialog)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -172,6 +181,7 @@ void BM_DialogOverDirect(benchmark::State& state)
     TMemoryStream stream;
     double dialog = 0, direct = 0;
     for (auto _ : state) {
+        Fill(stream);
         auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(CropThroughTheDialog(stream));
         auto t1 = std::chrono::steady_clock::now();

@@ -257,6 +257,8 @@ void TfmJpegCut::UpdateSize()
 {
     if (!Picture || Picture->Empty())
         return;
+    // Once, also when the cut fails: the timer must not report the same failure every tick.
+    sizePending_ = false;
     if (ImageFormat() == "jpeg") {
         TMemoryStream cut;
         CropTo(&cut);
@@ -265,7 +267,6 @@ void TfmJpegCut::UpdateSize()
         const TRect source = SourceRect();
         lbSize->SetCaption(IntToStr(BitmapSizeEstimate(source.Width(), source.Height())));
     }
-    sizePending_ = false;
 }
 
 void TfmJpegCut::imgSignMouseMove(TObject* sender, unsigned shift, int x, int y)

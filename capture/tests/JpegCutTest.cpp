@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest/QTest>
 
 #include "FormCanvas.h"
 #include "FormJpegCut.h"
@@ -279,7 +280,7 @@ TEST_F(CropDialog, TheTimerDrawsTheRedFrameOnTheForm)
     EXPECT_EQ(d->Timer1->Interval(), 40);
 }
 
-TEST_F(CropDialog, ClosingLeavesTheStreamAndStoresThePlaceAndThePhotoFrame)
+TEST_F(CropDialog, ClosingByButtonOrEscapeLeavesTheStreamAndStoresThePlaceAndThePhotoFrame)
 {
     Metrics(3);
     for (bool photo : {true, false}) {
@@ -288,7 +289,12 @@ TEST_F(CropDialog, ClosingLeavesTheStreamAndStoresThePlaceAndThePhotoFrame)
         const std::string picture = JpegOf(Gradient(800, 480));
         auto d = Open(photo, picture);
         d->Frame = {100, 100, 250, 300};
-        QTimer::singleShot(0, [&] { d->bnClose->Click(); });
+        QTimer::singleShot(0, [&] {
+            if (photo)
+                d->bnClose->Click();
+            else
+                QTest::keyClick(d->Widget(), Qt::Key_Escape);
+        });
         EXPECT_EQ(d->ShowModal(), mrCancel);
         EXPECT_TRUE(stream.Bytes() == picture);
         EXPECT_NE(Stored("fmJpegCut_Left"), "");

@@ -10,6 +10,22 @@
 
 #include "Streams.h"
 
+std::string RestOfStream(TStream& stream)
+{
+    const int64_t at = stream.Position(), size = stream.Size();
+    if (at >= size)
+        return {};
+    // A memory stream's bytes are there already: copied once, not zeroed and read.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        std::string bytes(memory->Memory() + at, size_t(size - at));
+        memory->SetPosition(size);
+        return bytes;
+    }
+    std::string bytes(size_t(size - at), '\0');
+    bytes.resize(size_t(std::max<int64_t>(0, stream.Read(bytes.data(), int64_t(bytes.size())))));
+    return bytes;
+}
+
 void TGraphic::Changed() const
 {
     if (OnChange)
@@ -154,8 +170,7 @@ void TBitmap::DrawFocusRect(const TRect& rect)
 
 void TBitmap::LoadFromStream(TStream& stream)
 {
-    std::string bytes(size_t(std::max<int64_t>(0, stream.Size() - stream.Position())), '\0');
-    bytes.resize(size_t(stream.Read(bytes.data(), int64_t(bytes.size()))));
+    const std::string bytes = RestOfStream(stream);
     QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     QBuffer buffer(&data);
     QImageReader reader(&buffer, "bmp");

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Classes.h"
 
@@ -17,6 +18,9 @@ struct TRect {
     int Height() const { return Bottom - Top; }
     bool operator==(const TRect&) const = default;
 };
+
+// The bytes from the stream's position to its end; the position goes to the end.
+std::string RestOfStream(TStream& stream);
 
 // A picture file that cannot be read.
 PLATFORM_EXCEPTION(EInvalidGraphic, Exception)

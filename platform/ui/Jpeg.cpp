@@ -165,8 +165,7 @@ int TJPEGImage::Height() const { return d_->pixels.height(); }
 
 void TJPEGImage::LoadFromStream(TStream& stream)
 {
-    std::string bytes(size_t(std::max<int64_t>(0, stream.Size() - stream.Position())), '\0');
-    bytes.resize(size_t(stream.Read(bytes.data(), int64_t(bytes.size()))));
+    std::string bytes = RestOfStream(stream);
     d_->pixels = QImage();
     d_->bytes.clear();
     d_->pixels = DecodeJpeg(bytes);
