@@ -19,8 +19,6 @@
 #include "classLogger.h"
 #include "main.h"
 
-TfmJpegCut* fmJpegCut = nullptr;
-
 namespace {
 
 std::string ImageFormat() { return fmSettings ? fmSettings->GetImageFormat() : "jpeg"; }
@@ -129,8 +127,6 @@ TfmJpegCut::~TfmJpegCut()
     // A dialog on the stack reaches the form's last-resort OnDestroy after its members went.
     OnDestroy = nullptr;
     Timer1->SetEnabled(false);
-    if (fmJpegCut == this)
-        fmJpegCut = nullptr;
 }
 
 bool TfmJpegCut::OpenImage(bool keepPosition)

@@ -71,7 +71,6 @@ public:
     void Redraw();
     void AdjustFrame(int x, int y);
     void CropTo(TMemoryStream* stream);
-    bool PhotoMode() const { return stretch_; }
     // What the red frame drawn by the timer is.
     TFormCanvas* Canvas() const { return canvas_.get(); }
     // A size shown while the frame moves waits for the timer; this brings it up to date.
@@ -86,9 +85,6 @@ private:
     bool movedSinceTick_ = false;
 };
 
-extern TfmJpegCut* fmJpegCut;
-
-class TImage;
 // Reduces the control's picture in place to an 8-bit palette bitmap; a picture that cannot
 // be reduced stays as it was.
 void QuantizeImage(TImage* image);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "FormJpegCut.h"
 #include "FormSettings.h"
@@ -70,7 +71,8 @@ int main(int argc, char** argv)
     for (bool photo : {true, false}) {
         TMemoryStream stream;
         stream.WriteString(EncodeJpeg(photo ? Scene(1280, 960, false) : Scene(620, 260, true)));
-        TfmJpegCut dialog(Application, photo, &stream);
+        auto owned = std::make_unique<TfmJpegCut>(Application, photo, &stream);
+        TfmJpegCut& dialog = *owned;
         if (photo)
             dialog.SetCaption("Выделите фотоснимок");
         if (!dialog.OpenImage(true))
