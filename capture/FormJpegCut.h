@@ -78,6 +78,7 @@ public:
 
 private:
     bool FrameFits(const TRect& frame) const;
+    TRect SourceRectOf(const TRect& frame) const;
     bool stretch_;
     std::unique_ptr<TFormCanvas> canvas_;
     // The exact size of a JPEG cut-out is encoded once the frame rests.
