@@ -604,8 +604,8 @@ struct HttpServer::Impl {
       const auto started = Clock::now();
       Head head;
       auto refuse = [&](int status, std::string text) {
-        channel.Write(ResponseText(Plain(status, std::move(text)), false), Clock::now() + limits.writeTimeout);
         Log(peer, head.method, head.path, status, started, "");
+        channel.Write(ResponseText(Plain(status, std::move(text)), false), Clock::now() + limits.writeTimeout);
         channel.Close();
       };
 
@@ -667,13 +667,14 @@ struct HttpServer::Impl {
       }
       request.body.clear();
       const bool keepAlive = head.keepAlive && !stopping;
+      // Logged before the answer goes out, so a client that has its answer finds its line.
+      Log(peer, request.method, request.path, response.status, started, response.logNote);
       const auto writeDeadline = Clock::now() + limits.writeTimeout;
       // A large body goes out as it is, not copied behind its head.
       const bool written = response.body.size() < (64u << 10)
                                ? channel.Write(ResponseText(response, keepAlive), writeDeadline)
                                : channel.Write(ResponseHead(response, keepAlive), writeDeadline) &&
                                      channel.Write(response.body, writeDeadline);
-      Log(peer, request.method, request.path, response.status, started, response.logNote);
       response = HttpResponse();
       if (!written) return;
       if (!keepAlive) return channel.Close();
