@@ -278,6 +278,9 @@ std::vector<TfrEditFormDesigner::TChangedValue> TfrEditFormDesigner::ChangedValu
         // Never an empty date over a stored one: a date typed in part is no value.
         if (date && IsPartlyTyped(static_cast<TMaskEdit*>(c)))
             continue;
+        // A mask with nothing typed holds nothing, not its separators.
+        if (std::string(c->ClassName()) == "TMaskEdit" && IsUnfilledMaskText(value))
+            value.clear();
         // A lookup holds its record field's key; the text it shows is the dictionary's.
         if (auto* lookup = dynamic_cast<TDBLookupComboBox*>(c)) {
             TField* key = lookup->DataField().empty() ? nullptr : record->FindField(lookup->DataField());

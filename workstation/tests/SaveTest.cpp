@@ -191,6 +191,7 @@ TEST_F(RequiredFields, TheStatementsCarryOnlyTheChangedFields)
         {"a date typed in part is never written", type("BIRTHDAY", "07"), "", ""},
         {"an emptied date", type("BIRTHDAY", ""), "(BIRTHDAY) values (TO_DATE('','DD.MM.YYYY'))",
          "BIRTHDAY= TO_DATE('','DD.MM.YYYY')"},
+        {"a mask with nothing typed is empty", type("SNILS", ""), "", ""},
         {"two fields in the order of the form",
          [](RequiredFields& t) {
              t.Control<TCustomEdit>("MIDNAME")->SetText("Ильич");
@@ -212,7 +213,7 @@ TEST_F(RequiredFields, TheStatementsCarryOnlyTheChangedFields)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeRecord({{"ANKETA_ID", "7"}, {"LASTNAME", "Иванов"}, {"FIRSTNAME", "Пётр"}, {"MIDNAME", ""},
-                    {"BIRTHDAY", "14.03.2004"}, {"SEX", "Мужской"}, {"LANGS", "34"}, {"A_STATUS_CODE", "Новая"}});
+                    {"BIRTHDAY", "14.03.2004"}, {"SEX", "Мужской"}, {"LANGS", "34"}, {"A_STATUS_CODE", "Новая"}, {"SNILS", ""}});
         Build("<anketa Db=\"ORASOAP\"><page Caption=\"П\">"
               "<dbtext Name=\"ANKETA_ID\" DBText=\"ANKETA_ID\"/>"
               "<lookup DBField=\"A_STATUS_CODE\" LookupSql=\"SELECT field_name AS F1, dictionary_id AS F2 "
@@ -220,6 +221,7 @@ TEST_F(RequiredFields, TheStatementsCarryOnlyTheChangedFields)
               "<edit DBField=\"LASTNAME\" CharCase=\"Normal\"/><edit DBField=\"FIRSTNAME\" CharCase=\"Normal\"/>"
               "<edit DBField=\"MIDNAME\" CharCase=\"Normal\"/>"
               "<maskedit DBField=\"BIRTHDAY\" Mask=\"99/99/9999;1;#\"/>"
+              "<maskedit DBField=\"SNILS\" Mask=\"000-000-000 00;1;_\"/>"
               "<box DBField=\"SEX\" List=\"Мужской,Женский\"/>"
               "<checklistbox DBField=\"LANGS\" List=\"(12)Английский,(34)Французский,Немецкий\"/>"
               "<edit Name=\"NOTE\" Text=\"не столбец\"/><checkbox Name=\"AGREED\" Caption=\"Согласен\"/>"
