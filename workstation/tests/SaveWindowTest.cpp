@@ -293,3 +293,23 @@ TEST_F(SaveRoad, AnEmptyRequiredFieldStopsTheSaveBeforeAnythingIsSent)
     EXPECT_FALSE(child->Closing());
     EXPECT_TRUE(child->Anketa->NewRecord);
 }
+
+TEST_F(SaveRoad, AFieldCheckThatKeepsTheKeyboardStopsTheSave)
+{
+    TEmulator server;
+    UseServer(server);
+    TMDIChild* child = NewQuestionnaire("Орлова");
+    QApplication::setActiveWindow(MainForm->Widget());
+    auto* birthday = ControlOf<TMaskEdit>(child, "BIRTHDAY");
+    child->Anketa->pcPages->SetActivePageIndex(0);
+    birthday->SetFocus();
+    ASSERT_TRUE(birthday->Focused()) << "the test needs the window active";
+    birthday->SetText("31.02.2004");
+    std::filesystem::remove(workstation->folder->File("sql_request.xml"));
+    boxes.Boxes.clear();
+    child->bnOkClick(child->bnOk);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Ошибка: Неверно введена дата."});
+    EXPECT_TRUE(birthday->Focused());
+    EXPECT_FALSE(workstation->folder->Exists("sql_request.xml")) << "nothing is sent";
+    EXPECT_FALSE(child->Closing());
+}
