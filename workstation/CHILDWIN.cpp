@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "DataLorSQLite.h"
 #include "Desktop.h"
 #include "Dialogs.h"
 #include "SysUtils.h"
@@ -76,9 +77,10 @@ TMDIChild::TMDIChild(TComponent* owner) : TForm(owner)
     aTake = MakeAction(this, "aTake", "Применить", nullptr);
     aPrint1 = MakeAction(this, "aPrint1", "Печать", "Ctrl+P");
     aPrint1->SetHint("Печать заявления на получение кампусной карты");
-    // Saving, applying and printing come with their own parts of the program.
-    for (TAction* a : {aOk, aTake, aPrint1})
-        a->SetEnabled(false);
+    aOk->OnExecute = [this](TObject* s) { bnOkClick(s); };
+    aTake->OnExecute = [this](TObject* s) { bnTakeClick(s); };
+    // Printing comes with its own part of the program.
+    aPrint1->SetEnabled(false);
     Action1 = MakeAction(this, "Action1", "Action1", "Ctrl+Tab");
     Action1->OnExecute = [this](TObject* s) { Button1Click(s); };
     aHelp = MakeAction(this, "aHelp", "Справка", "F1");
@@ -143,6 +145,32 @@ void TMDIChild::AlignControls()
 }
 
 void TMDIChild::Button2Click(TObject*) { Close(); }
+
+void TMDIChild::bnOkClick(TObject*) { SaveFrom(bnOk, false); }
+
+void TMDIChild::bnTakeClick(TObject*) { SaveFrom(bnTake, true); }
+
+void TMDIChild::SaveFrom(TButton* button, bool reopen)
+{
+    // The field being left finishes its checks first; one that keeps the keyboard stops the save.
+    button->SetFocus();
+    QWidget* w = button->Widget();
+    if (!w || w->window()->focusWidget() != w)
+        return;
+    try {
+        Anketa->Save(true, reopen);
+        if (reopen)
+            Anketa->Relayout();
+        if (auto* key = dynamic_cast<TDBText*>(Anketa->FindControl("ANKETA_ID")))
+            key->SetCaption(Anketa->GetFieldText("ANKETA_ID"));
+    } catch (const EOraSoapError& e) {
+        MessageBox(e.Message, "Ошибка сохранения", MB_OK | MB_ICONERROR);
+    } catch (const Exception&) {
+        MessageBox("Неожиданныя ошибка. Повторите сохранение", "Ошибка сохранения", MB_OK | MB_ICONERROR);
+    } catch (const std::exception&) {
+        MessageBox("Неожиданныя ошибка. Повторите сохранение", "Ошибка сохранения", MB_OK | MB_ICONERROR);
+    }
+}
 
 void TMDIChild::Button1Click(TObject*) { ShowNextPage(true); }
 

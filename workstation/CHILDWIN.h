@@ -36,6 +36,8 @@ public:
     // The window's own help file, in the program folder, and its topic.
     std::string HelpFile = "pelorin.chm";
 
+    void bnOkClick(TObject* sender);
+    void bnTakeClick(TObject* sender);
     void Button2Click(TObject* sender);
     void Button1Click(TObject* sender);
     // Shows the next (or previous) visible page and puts the keyboard on its first control.
@@ -58,6 +60,8 @@ public:
 
 private:
     bool closing_ = false;
+    // Saves through the frame once the button holds the keyboard, and tells what failed.
+    void SaveFrom(TButton* button, bool reopen);
 };
 
 // What a window with unsaved changes asks before it closes.

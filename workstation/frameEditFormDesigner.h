@@ -173,6 +173,34 @@ public:
     // The frame's own component of that name (named by the frame); null when none.
     TComponent* FindControl(const std::string& name) const;
 
+    // --- required fields and saving (frameEditFormDesignerSave.cpp) ---------------
+    bool CheckingRequired = false;
+    bool RequiredSoft = false;
+    bool IncompleteAccepted = false;
+    // True when the save may go on; walks the description the form was built from.
+    bool CheckRequiredFields();
+    // Checks, writes the record (INSERT for a new one, UPDATE with the changed fields
+    // otherwise) and its pictures, then closes the window (and asks for it again after
+    // "Применить"). Raises when writing failed; the window then keeps all it holds.
+    void Save(bool closeWindow, bool reopen);
+    bool CheckRequiredElements(IXMLNode* element);
+    std::string IsRequiredIfEmptyMet(const std::string& fieldList);
+    bool IsDbEditEmpty(TControl*& control, bool required);
+    bool IsEditEmpty(TControl*& control, bool required);
+    bool IsBoxEmpty(TControl*& control, bool required);
+    bool IsMaskEditEmpty(TControl*& control, bool required);
+    bool IsImageEmpty(TControl*& control);
+    void ReportMissingField(TControl* control);
+    // "(COLUMN,...) values ('value',...)" of the controls that differ from the record; empty when none.
+    void BuildInsertText(std::string& text);
+    // "COLUMN= 'value',..." of the controls that differ from the record; empty when none.
+    void BuildUpdateText(std::string& text);
+    void RefreshDbTexts();
+    void CopyEditToField(const std::string& name);
+    // Sends the queued pictures after the record is written and empties the queue; with
+    // none queued it sends nothing.
+    void UploadPendingPictures();
+
     // --- the search form (frameEditFormDesignerSearch.cpp) -----------------------
     // A result column for every search field that the grid has not yet, leaving out the
     // names of excluded (",NAME,NAME,") and hidden fields without ColomnVisible="true".
@@ -193,6 +221,21 @@ protected:
     void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    // The name the designer gave the control of the element being checked.
+    std::string CheckedControlName();
+    bool ExaminedEmpty(TControl*& control, bool required, const char* kind);
+    bool IsPartlyTypedDate(IXMLNode* element);
+    // Shows the field's page and gives it the keyboard, when it can take it.
+    void ShowField(TControl* control);
+    // The statement's value of every control that differs from the record; compare with
+    // the record's text (insert) or the text the record was loaded with (update).
+    struct TChangedValue {
+        std::string name, value;
+        bool date;
+    };
+    std::vector<TChangedValue> ChangedValues();
+    std::map<const IXMLNode*, std::string> checkNames_; // while a check runs
+    bool WriteRecord();
     bool AddSearchColumn(TControl* control, TDBGrid* grid, const std::string& excluded);
     bool AddSearchCondition(TControl* control, const std::string& text, std::string& condition,
                             const std::string& emptyForm);

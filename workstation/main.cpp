@@ -435,19 +435,19 @@ bool QuestionnaireKey(const std::string& title, int64_t& key)
     return true;
 }
 
-TForm* TMainForm::WindowOfKey(int64_t key) const
+TForm* TMainForm::WindowOfKey(int64_t key, const TForm* except) const
 {
     const std::string table = "tmp_form_id" + IntToStr(key);
     for (int i = 0; i < MDIChildCount(); ++i) {
         auto* child = dynamic_cast<TMDIChild*>(MDIChildren(i));
         auto* record = child ? dynamic_cast<TSQLiteQuery*>(child->Anketa->dsFrame->DataSet()) : nullptr;
-        if (record && !child->Closing() && record->TableName() == table)
+        if (record && child != except && !child->Closing() && record->TableName() == table)
             return child;
     }
     return nullptr;
 }
 
-void TMainForm::OpenByKey(const std::string& title)
+void TMainForm::OpenByKey(const std::string& title, const TForm* replacing)
 {
     int64_t key = 0;
     if (!QuestionnaireKey(title, key)) {
@@ -461,7 +461,7 @@ void TMainForm::OpenByKey(const std::string& title)
         return;
     }
     // A questionnaire already open under another title is the same record: it is shown, not loaded again.
-    if (TForm* open = WindowOfKey(key)) {
+    if (TForm* open = WindowOfKey(key, replacing)) {
         open->Show();
         open->BringToFront();
         return;
@@ -564,10 +564,10 @@ std::string TMainForm::QuestionnaireSelectList() const
     return JoinWith(columns, ',');
 }
 
-void OpenSavedQuestionnaire(const std::string& title)
+void OpenSavedQuestionnaire(const std::string& title, const TForm* replacing)
 {
     if (MainForm)
-        MainForm->OpenByKey(title);
+        MainForm->OpenByKey(title, replacing);
 }
 
 std::string QuestionnaireTitle(TDataSet* dataSet)

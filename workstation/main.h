@@ -62,8 +62,9 @@ public:
     // makes a new questionnaire, any other title opens the saved one by its key.
     void OpenQuestionnaire(const std::string& title);
     // Starts loading the saved questionnaire whose key follows "ID:" in the title; its
-    // window is made when the load completes. One load at a time.
-    void OpenByKey(const std::string& title);
+    // window is made when the load completes. One load at a time. A window of the same
+    // key is brought forward instead, unless it is the one being replaced.
+    void OpenByKey(const std::string& title, const TForm* replacing = nullptr);
     // The columns of a questionnaire to read, the dates as texts "DD.MM.YYYY".
     std::string QuestionnaireSelectList() const;
     void OpenThreadDone(TObject* sender);
@@ -72,7 +73,7 @@ private:
     // Widens the column lists with the columns of the chosen form description.
     void ExtendColumnLists();
     // The questionnaire window that holds this key's record and is not closing; null when none.
-    TForm* WindowOfKey(int64_t key) const;
+    TForm* WindowOfKey(int64_t key, const TForm* except) const;
     void ReportOpenFailure(const std::string& title, const std::string& formName, const Exception& e);
 };
 
@@ -86,8 +87,9 @@ extern std::string AnketaDateColumns;
 // Puts both lists back to the columns of the questionnaire view.
 void ResetAnketaColumns();
 
-// Opens the questionnaire of that title again through the main window (after "Применить").
-void OpenSavedQuestionnaire(const std::string& title);
+// Opens the questionnaire of that title again through the main window (after "Применить"),
+// in a new window even while the one it replaces is still open.
+void OpenSavedQuestionnaire(const std::string& title, const TForm* replacing = nullptr);
 // The window title of a questionnaire record: surname, first name and patronymic, " (ID:",
 // the key and ")".
 std::string QuestionnaireTitle(TDataSet* dataSet);

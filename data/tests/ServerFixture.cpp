@@ -100,6 +100,7 @@ TEmulator::TEmulator(TOptions options)
                                      "--demo"};
     if (!options.language.empty())
         args.insert(args.end(), {"--language", options.language});
+    args.insert(args.end(), options.switches.begin(), options.switches.end());
     if (options.tls) {
         caFile_ = folder_.File("cert.pem");
         WriteTestCertificate(caFile_, folder_.File("key.pem"));

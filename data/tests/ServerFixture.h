@@ -41,6 +41,7 @@ public:
     struct TOptions {
         std::string language; // empty: the emulator's default
         bool tls = false;
+        std::vector<std::string> switches; // further command-line switches (failures on demand)
     };
     explicit TEmulator(TOptions options);
     TEmulator() : TEmulator(TOptions{}) {}

@@ -60,7 +60,7 @@ Emulator::Emulator(EmulatorOptions options) : impl_(std::make_unique<Impl>())
     }
   }
   impl_->authenticator = std::make_unique<Authenticator>(*impl_->database);
-  impl_->service = std::make_unique<SoapService>(*impl_->database, *impl_->authenticator, o.language);
+  impl_->service = std::make_unique<SoapService>(*impl_->database, *impl_->authenticator, o.language, o.faults);
   SoapService* service = impl_->service.get();
   impl_->server = std::make_unique<HttpServer>(
       o.host, o.port, o.limits, [service](const HttpRequest& request) { return service->Handle(request); }, o.log);

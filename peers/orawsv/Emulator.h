@@ -6,6 +6,7 @@
 #include <string>
 
 #include "HttpServer.h"
+#include "SoapService.h"
 
 // The whole emulator: database, accounts, web services and the HTTP(S) listener, as the command line
 // starts it and as tests start it on a free port.
@@ -23,6 +24,7 @@ struct EmulatorOptions {
   HttpLimits limits;
   std::chrono::milliseconds statementTimeout{10000};
   int demoHashIterations = 0;  // 0: the default strength
+  ServiceFaults faults;        // failures on demand, for tests
   std::function<void(const std::string&)> log;
 };
 

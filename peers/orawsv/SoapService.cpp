@@ -103,6 +103,14 @@ OraError WrongArguments(const char* function)
                                    function + "'");
 }
 
+// The statement inserts a row: its first word after an optional BEGIN is INSERT.
+bool IsInsert(const std::string& statement)
+{
+  std::string text = Trim(statement);
+  if (StartsWithNoCase(text, "BEGIN")) text = Trim(text.substr(5));
+  return StartsWithNoCase(text, "INSERT");
+}
+
 bool IsEnvelopeNamespace(const std::string& ns) { return ns == kEnvelope2002 || ns == kEnvelope2003 || ns == kEnvelope11; }
 
 struct Envelope {
@@ -308,8 +316,8 @@ std::optional<std::string> CharsetOfLanguage(std::string_view language)
   return std::nullopt;
 }
 
-SoapService::SoapService(Database& database, Authenticator& authenticator, std::string language)
-    : database_(database), authenticator_(authenticator)
+SoapService::SoapService(Database& database, Authenticator& authenticator, std::string language, ServiceFaults faults)
+    : database_(database), authenticator_(authenticator), faults_(faults)
 {
   const auto charset = CharsetOfLanguage(language);
   if (!charset) throw std::invalid_argument("unknown server language " + language);
@@ -374,6 +382,13 @@ HttpResponse SoapService::Handle(const HttpRequest& request)
         if (!returning.empty() && returning.find_first_not_of("0123456789") != std::string::npos)
           throw OraError("ORA-06502", "PL/SQL: numeric or value error: character to number conversion error");
         const bool withReturning = !returning.empty() && returning.find_first_not_of('0') != std::string::npos;
+        if (IsInsert(statement)) {
+          if (faults_.refuseInsert)
+            throw OraError(std::vector<OraErrorEntry>{{"ORA-20001", "Запись анкеты отклонена сервером (тестовый отказ)"},
+                            {"ORA-06512", "at \"KVADU.ANKETA_VIEW_INSERT\", line 3"}});
+          if (faults_.insertWithoutKey)
+            throw OraError(std::vector<OraErrorEntry>{{"ORA-06512", "at line 1"}, {"ORA-06512", "at \"KVADU.EXECUTE_IMMEDIATE\", line 8"}});
+        }
         try {
           answer = ReturnAnswer("EXECUTE_IMMEDIATEOutput", kExecuteNamespace,
                                 database_.ExecuteImmediate(statement, withReturning, login.account));

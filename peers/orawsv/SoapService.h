@@ -18,10 +18,17 @@ class Database;
 // ("AMERICAN_AMERICA.AL32UTF8" gives "UTF-8", "RUSSIAN_RUSSIA.RU8PC866" gives "IBM866"); none when unknown.
 std::optional<std::string> CharsetOfLanguage(std::string_view language);
 
+// Failures on demand, for the workstation's tests: every INSERT statement refused with a server error, or
+// answered with a fault of only call-stack entries (ORA-06512) and no key. Nothing is written then.
+struct ServiceFaults {
+  bool refuseInsert = false;
+  bool insertWithoutKey = false;
+};
+
 class SoapService {
  public:
   // Throws std::invalid_argument for a language whose character set is unknown.
-  SoapService(Database& database, Authenticator& authenticator, std::string language);
+  SoapService(Database& database, Authenticator& authenticator, std::string language, ServiceFaults faults = {});
 
   HttpResponse Handle(const HttpRequest& request);
 
@@ -29,6 +36,7 @@ class SoapService {
   Database& database_;
   Authenticator& authenticator_;
   std::string charset_;
+  ServiceFaults faults_;
 };
 
 }  // namespace orawsv

@@ -22,6 +22,7 @@ namespace {
 const char* const kUsage =
     "Usage:\n"
     "  orawsv-emulator --listen HOST:PORT --db FILE [--demo] [--language NAME] [--schema NAME]\n"
+    "                  [--refuse-insert | --insert-without-key]\n"
     "                  [--tls-cert FILE --tls-key FILE]\n"
     "  orawsv-emulator --db FILE --add-account NAME      (the password is read from standard input)\n"
     "\n"
@@ -32,7 +33,11 @@ const char* const kUsage =
     "  --schema NAME       schema name that prefixes tables in SQL (default KVADU)\n"
     "  --tls-cert FILE     serve HTTPS with this PEM certificate chain ...\n"
     "  --tls-key FILE      ... and this PEM private key\n"
-    "  --add-account NAME  add an account, or give an existing one a new password, and exit\n";
+    "  --add-account NAME  add an account, or give an existing one a new password, and exit\n"
+    "\n"
+    "Failures on demand, for tests (nothing is written):\n"
+    "  --refuse-insert       every INSERT statement is refused with a server error\n"
+    "  --insert-without-key  every INSERT statement is answered with a fault of only ORA-06512 entries\n";
 
 std::mutex logMutex;
 
@@ -127,6 +132,10 @@ int main(int argc, char** argv)
       return 0;
     } else if (arg == "--demo") {
       options.demo = true;
+    } else if (arg == "--refuse-insert") {
+      options.faults.refuseInsert = true;
+    } else if (arg == "--insert-without-key") {
+      options.faults.insertWithoutKey = true;
     } else if (arg == "--listen" || arg == "--db" || arg == "--language" || arg == "--schema" || arg == "--tls-cert" ||
                arg == "--tls-key" || arg == "--add-account") {
       if (!(v = value())) return Fail(arg + " needs a value\n" + kUsage);

@@ -401,5 +401,56 @@ TEST_F(HttpsTest, ServesOverTlsWithACheckedCertificate)
   EXPECT_EQ(Query(kLanguageQuery).status, 200) << "and the server goes on serving";
 }
 
+// The switches that make the emulator fail on demand: every INSERT fails and nothing is written,
+// while other statements and queries go on as before.
+class FaultSwitchTest : public EmulatorTest {
+ protected:
+  void Configure(EmulatorOptions& options) override { options.faults = faults; }
+  ServiceFaults faults;
+};
+
+class RefusedInsertTest : public FaultSwitchTest {
+  void SetUp() override
+  {
+    faults.refuseInsert = true;
+    FaultSwitchTest::SetUp();
+  }
+};
+
+class KeylessInsertTest : public FaultSwitchTest {
+  void SetUp() override
+  {
+    faults.insertWithoutKey = true;
+    FaultSwitchTest::SetUp();
+  }
+};
+
+TEST_F(RefusedInsertTest, EveryInsertIsRefusedAndNothingIsWritten)
+{
+  const std::size_t before = Rows(Query("SELECT anketa_id FROM kvadu.anketa_view").body).size();
+  const Reply inserted = Statement({"INSERT ", "INTO ANKETA_VIEW", "(LASTNAME) values ('Петрова')"});
+  EXPECT_EQ(inserted.status, 500);
+  const auto faults = Faults(inserted.body);
+  ASSERT_EQ(faults.size(), 2u) << inserted.body;
+  EXPECT_EQ(faults[0].first, "ORA-20001");
+  EXPECT_EQ(faults[1].first, "ORA-06512");
+  EXPECT_EQ(Rows(Query("SELECT anketa_id FROM kvadu.anketa_view").body).size(), before);
+
+  const Reply updated = Statement({"UPDATE ANKETA_VIEW", "SET", "LASTNAME= 'Иванова'", "WHERE ANKETA_ID = '1001'"});
+  EXPECT_EQ(updated.status, 200) << "an UPDATE is not refused: " << updated.body;
+}
+
+TEST_F(KeylessInsertTest, EveryInsertIsAnsweredWithOnlyCallStackEntries)
+{
+  const std::size_t before = Rows(Query("SELECT anketa_id FROM kvadu.anketa_view").body).size();
+  const Reply inserted = Statement({"INSERT ", "INTO ANKETA_VIEW", "(LASTNAME) values ('Петрова')"});
+  EXPECT_EQ(inserted.status, 500);
+  const auto faults = Faults(inserted.body);
+  ASSERT_FALSE(faults.empty()) << inserted.body;
+  for (const auto& [number, message] : faults) EXPECT_EQ(number, "ORA-06512") << message;
+  EXPECT_FALSE(Returned(inserted.body, "EXECUTE_IMMEDIATEOutput", kExecuteNamespace).has_value());
+  EXPECT_EQ(Rows(Query("SELECT anketa_id FROM kvadu.anketa_view").body).size(), before);
+}
+
 }  // namespace
 }  // namespace orawsv::test
