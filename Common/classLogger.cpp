@@ -171,6 +171,8 @@ const Pair TransportFailures[] = {
     {"A secure connection with the server could not be established",
      "Невозможно установить защищённое соединение с сервером.\nОбратитесь к администратору."},
     {"The operation has been canceled", "Запрос к серверу прерван."},
+    {"The HTTP library could not be loaded",
+     "Не удалось загрузить библиотеку связи с сервером (libcurl).\nОбратитесь к администратору."},
     {"The HTTP library could not be started", "Запрос к серверу не выполнен.\nОбратитесь к администратору."},
     {"The request to the server failed", "Запрос к серверу не выполнен.\nОбратитесь к администратору."},
 };

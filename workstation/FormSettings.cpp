@@ -55,10 +55,10 @@ TLabel* MakeLabel(TfmSettings* form, const char* name, const char* caption, int 
 TComboBox* MakeList(TfmSettings* form, const char* name, int left, int top, int width,
                     std::initializer_list<const char*> items)
 {
-    auto* c = new TComboBox(form);
+    // Made list-only at once: the editor of a free-text box would be built and thrown away.
+    auto* c = new TComboBox(form, csDropDownList);
     c->SetName(name);
     c->SetParent(form);
-    c->SetStyle(csDropDownList);
     c->SetBounds(left, top, width, 24);
     for (const char* item : items)
         c->AddItem(item);
@@ -103,11 +103,10 @@ TfmSettings::TfmSettings(TComponent* owner) : TfmSettings_Template(owner)
     lbImageSizeUnit = MakeLabel(this, "lbImageSizeUnit", "байт", x + 362, 294, 50);
 
     lbAnketaForm = MakeLabel(this, "lbAnketaForm", "Форма для ввода анкеты:", x, 326, 250);
-    cbAnketaForm = new TComboBox(this);
+    cbAnketaForm = new TComboBox(this, csOwnerDrawFixed);
     cbAnketaForm->SetName("cbAnketaForm");
     cbAnketaForm->SetParent(this);
     cbAnketaForm->OnDrawItem = [this](TComboBox* c, int i, std::string& shown) { cbAnketaFormDrawItem(c, i, shown); };
-    cbAnketaForm->SetStyle(csOwnerDrawFixed);
     cbAnketaForm->SetSorted(true);
     cbAnketaForm->SetBounds(x, 346, w, 24);
 

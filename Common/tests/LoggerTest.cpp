@@ -342,6 +342,13 @@ TEST_F(LoggerTest, TranslatesByTheExactClassLogsTheMessageAsItCameAndShowsIt)
          "Невозможно установить соединение с сервером\nОбратитесь", "Ошибка SOAP",
          "ACTION|SOAP|A connection with the server could not be established - Обратитесь",
          "A connection with the server could not be established - Обратитесь"},
+        {"no HTTP library", Make<ESOAPHTTPException>(),
+         "The HTTP library could not be loaded (libcurl.so.4: cannot open shared object file) - 'http://h:1/x'", "",
+         "", "Не удалось загрузить библиотеку связи с сервером (libcurl).\nОбратитесь к администратору.",
+         "Ошибка SOAP",
+         "ACTION|SOAP|The HTTP library could not be loaded (libcurl.so.4: cannot open shared object file) - "
+         "'http://h:1/x'",
+         "The HTTP library could not be loaded (libcurl.so.4: cannot open shared object file) - 'http://h:1/x'"},
         {"first table only", Make<EDBEngineError>(), "table A, table B", "", "", "таблица A, table B",
          "Ошибка доступа к ЦБД", "ACTION|BDE|table A, table B", "таблица A, table B"},
         {"every driver prefix", Make<EDBEngineError>(),

@@ -1,29 +1,23 @@
 #include "SOAPHTTPTrans.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
 #include <mutex>
 
+#include "CurlLibrary.h"
 #include "Streams.h"
 #include "SysUtils.h"
 
 namespace {
 
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
+// A handle or a list exists only once the library has been loaded.
 struct TEasyDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    void operator()(CURL* curl) const { TCurlLibrary::Get().easy_cleanup(curl); }
 };
 struct TListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { TCurlLibrary::Get().slist_free_all(list); }
 };
 using TEasy = std::unique_ptr<CURL, TEasyDeleter>;
 
@@ -40,7 +34,7 @@ public:
     }
     void Append(const std::string& line)
     {
-        curl_slist* grown = curl_slist_append(list_.get(), line.c_str());
+        curl_slist* grown = TCurlLibrary::Get().slist_append(list_.get(), line.c_str());
         if (!grown)
             throw ESOAPHTTPException("The HTTP library could not be started (out of memory)");
         (void)list_.release(); // the grown list starts with the same first line
@@ -279,11 +273,11 @@ int CheckCancelled(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 // The failure's fixed phrase (the reporter shows it in Russian), then the library's own words
 // in brackets, for the log.
-std::string FailureText(CURL* easy, CURLcode code, const char* detail)
+std::string FailureText(const TCurlLibrary& curl, CURL* easy, CURLcode code, const char* detail)
 {
-    const std::string why = " (" + std::string(detail[0] ? detail : curl_easy_strerror(code)) + ")";
+    const std::string why = " (" + std::string(detail[0] ? detail : curl.easy_strerror(code)) + ")";
     curl_off_t connected = 0;
-    curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
+    curl.easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected);
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -318,6 +312,16 @@ std::string FailureText(CURL* easy, CURLcode code, const char* detail)
     }
 }
 
+// The library, loaded by the first request; a failure to load it is the request's failure.
+const TCurlLibrary& LoadedLibrary(const std::string& url)
+{
+    try {
+        return TCurlLibrary::Get();
+    } catch (const ESOAPHTTPException& e) {
+        throw ESOAPHTTPException(e.Message + " - '" + url + "'");
+    }
+}
+
 std::string TooLargeText(int64_t limit)
 {
     return Format("The server's answer is larger than %d MB", int(std::max<int64_t>(1, limit >> 20)));
@@ -348,14 +352,14 @@ void THTTPReqResp::Execute(const std::string& request, TStream& response)
     const std::string url = url_;
     if (curl_->cancelled)
         throw ESOAPHTTPException("The operation has been canceled - '" + url + "'");
-    InitCurlOnce();
+    const TCurlLibrary& curl = LoadedLibrary(url);
     if (!curl_->easy)
-        curl_->easy.reset(curl_easy_init());
+        curl_->easy.reset(curl.easy_init());
     CURL* easy = curl_->easy.get();
     if (!easy)
         throw ESOAPHTTPException("The HTTP library could not be started - '" + url + "'");
     // The connection stays open from one request to the next; the options do not.
-    curl_easy_reset(easy);
+    curl.easy_reset(easy);
 
     TTransfer t;
     t.owner = this;
@@ -383,45 +387,45 @@ void THTTPReqResp::Execute(const std::string& request, TStream& response)
         headers.Append(line.text);
     }
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.Get());
-    curl_easy_setopt(easy, CURLOPT_POST, 1L);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.size()));
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, ReadBody);
-    curl_easy_setopt(easy, CURLOPT_READDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekBody);
-    curl_easy_setopt(easy, CURLOPT_SEEKDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReceiveHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, ReceiveBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &curl_->cancelled);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, headers.Get());
+    curl.easy_setopt(easy, CURLOPT_POST, 1L);
+    curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.size()));
+    curl.easy_setopt(easy, CURLOPT_READFUNCTION, ReadBody);
+    curl.easy_setopt(easy, CURLOPT_READDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_SEEKFUNCTION, SeekBody);
+    curl.easy_setopt(easy, CURLOPT_SEEKDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, ReceiveHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, ReceiveBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl.easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl.easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
+    curl.easy_setopt(easy, CURLOPT_XFERINFODATA, &curl_->cancelled);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caCertFile_.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caCertFile_.c_str());
+        curl.easy_setopt(easy, CURLOPT_CAINFO, caCertFile_.c_str());
     if (connectTimeout_ > 0)
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(connectTimeout_));
+        curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, long(connectTimeout_));
     if (receiveTimeout_ > 0) {
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(receiveTimeout_));
+        curl.easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl.easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(receiveTimeout_));
         // A server that trickles its answer never falls below the low speed; the whole
         // request ends after the connection time and the receive time.
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT, long(receiveTimeout_ + std::max(connectTimeout_, 0)));
+        curl.easy_setopt(easy, CURLOPT_TIMEOUT, long(receiveTimeout_ + std::max(connectTimeout_, 0)));
     }
     // An empty proxy option turns every proxy off, the environment's included.
     if (BypassesProxy(url, proxyByPass_))
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl.easy_setopt(easy, CURLOPT_PROXY, "");
     else if (!proxy_.empty())
-        curl_easy_setopt(easy, CURLOPT_PROXY, proxy_.c_str());
+        curl.easy_setopt(easy, CURLOPT_PROXY, proxy_.c_str());
 
-    const CURLcode result = curl_easy_perform(easy);
+    const CURLcode result = curl.easy_perform(easy);
     auto fail = [&](const std::string& message, int status) {
         ForgetBody(&t);
         throw ESOAPHTTPException(message, status);
@@ -433,10 +437,10 @@ void THTTPReqResp::Execute(const std::string& request, TStream& response)
     if (t.tooLarge)
         fail(TooLargeText(t.limit) + " - '" + url + "'", 0);
     if (result != CURLE_OK)
-        fail(FailureText(easy, result, detail) + " - '" + url + "'", 0);
+        fail(FailureText(curl, easy, result, detail) + " - '" + url + "'", 0);
 
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 300 && status != 500) {
         const std::string reason = t.reason.empty() ? StandardReason(status) : t.reason;
         fail(Format("%s (%d) - '%s'", reason, int(status), url), int(status));

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QLibraryInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -465,6 +466,20 @@ public:
     }
 };
 
+// The style's pictures of the extension button of menu and tool bars are image files, and the
+// first image file read loads every image format plugin: a program with a menu bar would load
+// them all at its start. These two pictures are the ones built into the style instead.
+class ExtensionButtonStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton || icon == SP_ToolBarVerticalExtensionButton)
+            return QIcon(standardPixmap(icon, option, widget));
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
 // Qt meets a missing display with lines of its own and an abort; the operator is told in one
 // line instead, by an exception the program's entry reports. Another platform named by the
 // environment, or a Wayland session, is left to Qt.
@@ -523,6 +538,9 @@ void TApplication::Initialize()
         CheckDisplay(argc_, argv_);
         qt_->app = std::make_unique<QApplication>(argc_, argv_);
     }
+    // Over the style Qt chose (the desktop's, or one named by -style).
+    if (!dynamic_cast<ExtensionButtonStyle*>(QApplication::style()))
+        QApplication::setStyle(new ExtensionButtonStyle(QApplication::style()));
     if (qt_->translator.isEmpty() &&
         qt_->translator.load("qtbase_ru", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(&qt_->translator);

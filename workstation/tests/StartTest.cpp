@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QProcess>
 #include <QWidget>
 
 #include <filesystem>
@@ -124,4 +125,30 @@ TEST_F(Help, WithoutAHelpFileSaysThatThereIsNone)
         EXPECT_TRUE(boxes.Boxes.empty());
         EXPECT_EQ(desktop.Opened, std::vector<std::string>{present});
     }
+}
+
+// What the program loads before its login dialog is painted: not the HTTP library (the first
+// request loads it) and no image format plugin (the start reads no image file).
+TEST(ProgramStart, TheLoginDialogShowsWithoutTheHTTPLibraryOrImagePlugins)
+{
+    TTestFolder folder;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(folder.Path()));
+    environment.insert("PELORIN_QUIT_WHEN_SHOWN", "1");
+    // The loader names every file it maps into ld.<pid>.
+    environment.insert("LD_DEBUG", "files");
+    environment.insert("LD_DEBUG_OUTPUT", QString::fromStdString(folder / "ld"));
+    program.setProcessEnvironment(environment);
+    program.start(PELORIN_BIN_DIR "/pelorin", {});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    const qint64 id = program.processId();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    ASSERT_EQ(program.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(program.exitCode(), 0);
+    const std::string loaded = ReadWholeFile(folder / ("ld." + std::to_string(id)));
+    ASSERT_NE(loaded.find("libQt6Widgets"), std::string::npos) << "the loader's list was not written";
+    EXPECT_EQ(loaded.find("libcurl"), std::string::npos);
+    EXPECT_EQ(loaded.find("/imageformats/"), std::string::npos);
 }

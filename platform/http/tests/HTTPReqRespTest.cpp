@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "CurlLibrary.h"
 #include "LoopbackServer.h"
 #include "SOAPHTTPTrans.h"
 #include "Streams.h"
@@ -12,6 +15,10 @@
 namespace {
 
 using TRequest = TLoopbackServer::TRequest;
+
+bool CurlIsLoaded() { return dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD) != nullptr; }
+// Before any test has made a request.
+const bool CurlLoadedAtStart = CurlIsLoaded();
 
 std::string Post(THTTPReqResp& http, const std::string& request)
 {
@@ -377,4 +384,26 @@ TEST(HTTPReqResp, AnAnswerOverTheLimitIsRefusedAndNoMoreIsRead)
     http.SetURL(server.Url());
     http.SetMaxAnswerSize(limit);
     EXPECT_EQ(Post(http, "<a/>"), fits);
+}
+
+TEST(HTTPReqResp, TheHTTPLibraryIsLoadedByTheFirstRequest)
+{
+    EXPECT_FALSE(CurlLoadedAtStart) << "a program that links the transport starts without libcurl";
+    TLoopbackServer server([](const TRequest&) { return TLoopbackServer::Answer(200, "OK", "text/xml", "<ok/>"); });
+    THTTPReqResp http(nullptr);
+    http.SetURL(server.Url());
+    EXPECT_EQ(Post(http, "<a/>"), "<ok/>");
+    EXPECT_TRUE(CurlIsLoaded());
+}
+
+TEST(HTTPReqResp, AMissingHTTPLibraryIsNamedInTheFailure)
+{
+    const char* const missing = "libcurl-not-installed.so.4";
+    try {
+        TCurlLibrary library(missing);
+        ADD_FAILURE() << "a library that is not there was loaded";
+    } catch (const ESOAPHTTPException& e) {
+        EXPECT_EQ(e.Message.rfind("The HTTP library could not be loaded (", 0), 0u) << e.Message;
+        EXPECT_NE(e.Message.find(missing), std::string::npos) << e.Message;
+    }
 }

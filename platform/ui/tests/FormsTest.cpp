@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -246,5 +247,18 @@ TEST(Form, OnDestroyRunsOnceWhileTheWholeFormLivesOnEveryWayAFormIsFreed)
         EXPECT_EQ(seen, std::vector<std::string>{"Иванов"});
         if (std::string(c.what) != "owner freed")
             delete owner;
+    }
+}
+
+TEST(ApplicationStyle, TheExtensionButtonsOfTheBarsShowTheStylesOwnArrows)
+{
+    for (QStyle::StandardPixmap arrow : {QStyle::SP_ToolBarHorizontalExtensionButton,
+                                         QStyle::SP_ToolBarVerticalExtensionButton}) {
+        SCOPED_TRACE(int(arrow));
+        const QIcon icon = QApplication::style()->standardIcon(arrow);
+        ASSERT_FALSE(icon.isNull());
+        const QPixmap picture = QApplication::style()->standardPixmap(arrow);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(icon.pixmap(picture.size()).toImage(), picture.toImage());
     }
 }
