@@ -120,3 +120,33 @@ int Belmox_GetMinFreeMB()
 {
     return Guard(-1, [] { return camera ? camera->Settings.minfreemb : -1; });
 }
+
+bool Belmox_IsZoomAvailable()
+{
+    return Guard(false, [] { return camera && camera->ZoomAvailable(); });
+}
+
+int Belmox_MaxZoom()
+{
+    return Guard(-1, [] { return camera ? camera->ZoomMax() : -1; });
+}
+
+int Belmox_ZoomStep()
+{
+    return Guard(-1, [] { return camera ? camera->ZoomStep() : -1; });
+}
+
+int Belmox_SetZoomPos(int pos)
+{
+    return Guard(-1, [&] { return camera ? camera->SetZoomPos(pos) : -1; });
+}
+
+const std::vector<uint8_t>* Belmox_PhotoSizePtr()
+{
+    return camera ? &camera->ImageSizes() : nullptr;
+}
+
+bool Belmox_SetImageSize(int index)
+{
+    return Guard(false, [&] { return camera && camera->SetImageSize(index); });
+}

@@ -427,7 +427,23 @@ int CDCamera::StartRC()
 {
     Guarded(gcInitiateReleaseControl);
     remoteControlStarted_ = prErr == prOK;
-    return prErr;
+    if (!remoteControlStarted_)
+        return prErr;
+    // The settings are applied; the first step the SDK refused is the answer. A camera
+    // without zoom has no zoom descriptor and is not asked to move it.
+    prResponse first = prOK;
+    auto step = [&](auto run) {
+        run();
+        if (first == prOK)
+            first = prErr;
+    };
+    ReadZoomRange();
+    step([&] { ReadImageSizes(); });
+    step([&] { SetImageSize(Settings.photosizendx); });
+    step([&] { SetQuality(); });
+    if (zoomAvailable_)
+        step([&] { SetZoomPos(Settings.zoompozition); });
+    return prErr = first;
 }
 
 int CDCamera::StopRC()

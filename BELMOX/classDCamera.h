@@ -63,6 +63,27 @@ public:
     // Whether the current section was read; only such a section is ever written.
     bool SettingsLoaded() const { return settingsLoaded_; }
 
+    // Device properties. The lists are the texts offered for flash, exposure compensation
+    // and white balance; index is the current value's position, -1 when it is not offered.
+    void ReadZoomRange();
+    int GetZoomPos();
+    int SetZoomPos(int pos);
+    bool ReadImageSizes();
+    bool SetImageSize(int index);
+    int SetQuality();
+    // The SDK's answer; leaves the last SDK result as it was.
+    uint32_t GetRotation(int& rotation);
+    void FillFlashList(std::vector<std::string>& list, int& index);
+    void FillExposureList(std::vector<std::string>& list, int& index);
+    void FillWhiteBalanceList(std::vector<std::string>& list, int& index);
+    int SetFlashMode(const std::string& text);
+    int SetExposureComp(const std::string& text);
+    int SetWhiteBalance(const std::string& text);
+    bool ZoomAvailable() const { return zoomAvailable_; }
+    int ZoomMax() const { return zoomMax_; }
+    int ZoomStep() const { return zoomStep_; }
+    const std::vector<uint8_t>& ImageSizes() const { return imageSizes_; }
+
     // The dialog's side. The callbacks and the user data are set and cleared under
     // CallbackLock, which every dispatch from the SDK's threads takes too.
     static std::recursive_mutex& CallbackLock();
@@ -79,6 +100,7 @@ public:
     // with its viewfinder start
     struct TDownloadJob;
     struct TViewFinderRun;
+    struct TListKind; // one of the three lists with its property, table and log sites
 
 private:
     friend prResponse GeneralEventCallBack(prHandle, prContext, prVoid*);
@@ -88,6 +110,10 @@ private:
     prResponse Guarded(uint8_t type);
     void HandleEvent(const uint8_t* record);
 
+    void FillList(const TListKind& kind, std::vector<std::string>& list, int& index);
+    int SetByText(const TListKind& kind, const std::string& text);
+
+    std::vector<uint8_t> imageSizes_;
     std::vector<std::vector<uint8_t>> devices_;
     std::atomic<bool> viewFinderOn_{false};
     std::shared_ptr<TDownloadJob> download_;
@@ -99,6 +125,9 @@ private:
     std::string section_;
     std::unique_ptr<TMemIniFile> ini_;
     bool settingsLoaded_ = false;
+    bool zoomAvailable_ = false;
+    int zoomMax_ = 0;
+    int zoomStep_ = 0;
     bool m_SDKstarted = false;
 
     std::shared_ptr<TViewFinderRun> viewFinderRun_;

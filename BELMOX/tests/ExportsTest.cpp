@@ -56,6 +56,12 @@ TEST_F(ExportsTest, WithoutACameraObjectEveryExportGivesItsAnswer)
         {"_CamerasCount", [] { return Belmox_CamerasCount(); }, -1},
         {"_Connect", [] { return int(Belmox_Connect(0)); }, 0},
         {"_GetMinFreeMB", [] { return Belmox_GetMinFreeMB(); }, -1},
+        {"_IsZoomAvailable", [] { return int(Belmox_IsZoomAvailable()); }, 0},
+        {"_MaxZoom", [] { return Belmox_MaxZoom(); }, -1},
+        {"_ZoomStep", [] { return Belmox_ZoomStep(); }, -1},
+        {"_SetZoomPos", [] { return Belmox_SetZoomPos(2); }, -1},
+        {"_PhotoSizePtr", [] { return int(Belmox_PhotoSizePtr() == nullptr); }, 1},
+        {"_SetImageSize", [] { return int(Belmox_SetImageSize(0)); }, 0},
         {"_GetCameraName", [] {
              std::string name = "kept";
              Belmox_GetCameraName(0, &name);
@@ -88,12 +94,22 @@ TEST_F(ExportsTest, TheCallSequenceConnectsAndStartsRemoteRelease)
     ASSERT_TRUE(Belmox_Connect(0));
     EXPECT_EQ(Belmox_StartRC(), 0);
     EXPECT_EQ(Belmox_GetMinFreeMB(), 1);
+    EXPECT_TRUE(Belmox_IsZoomAvailable());
+    EXPECT_EQ(Belmox_MaxZoom(), 8);
+    EXPECT_EQ(Belmox_ZoomStep(), 1);
+    EXPECT_EQ(Belmox_SetZoomPos(5), 5);
+    EXPECT_EQ(Belmox_SetZoomPos(9), -1);
+    ASSERT_TRUE(Belmox_PhotoSizePtr());
+    EXPECT_EQ(Belmox_PhotoSizePtr()->size(), 6u);
+    EXPECT_TRUE(Belmox_SetImageSize(1));
+    EXPECT_FALSE(Belmox_SetImageSize(6));
     EXPECT_EQ(Belmox_StopRC(), 0);
     Belmox_Close();
     EXPECT_TRUE(LockIsFree());
     // The relative settings file lies in the library's folder, written at the close.
     TMemIniFile written(folder / "camera.ini");
     EXPECT_EQ(written.ReadString("PowerShot A620", "gtype", ""), "jpg");
+    EXPECT_EQ(written.ReadString("PowerShot A620", "zoompozition", ""), "5");
 }
 
 TEST_F(ExportsTest, CreateAnswersFalseWhenAnotherHoldsTheLockOrTheSdkFails)

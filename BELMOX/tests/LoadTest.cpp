@@ -43,7 +43,9 @@ TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
         std::unique_ptr<void, TLibraryCloser> library(::dlopen(BELMOX_LIBRARY, RTLD_NOW | RTLD_LOCAL));
         ASSERT_TRUE(library) << ::dlerror();
         for (const char* name : {"_Create", "_Close", "_StartRC", "_StopRC", "_CollectCameras",
-                                 "_CamerasCount", "_GetCameraName", "_Connect", "_GetMinFreeMB"})
+                                 "_CamerasCount", "_GetCameraName", "_Connect", "_IsZoomAvailable",
+                                 "_MaxZoom", "_ZoomStep", "_SetZoomPos", "_PhotoSizePtr",
+                                 "_SetImageSize", "_GetMinFreeMB"})
             EXPECT_TRUE(::dlsym(library.get(), name)) << name;
 
         auto create = reinterpret_cast<bool (*)(const char*)>(::dlsym(library.get(), "_Create"));

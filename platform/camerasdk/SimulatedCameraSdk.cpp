@@ -43,7 +43,54 @@ private:
     std::unique_lock<std::mutex>& lock_;
 };
 
-TSimulatedCameraSdk::TSimulatedCameraSdk() = default;
+TSimulatedCameraSdk::TSimulatedCameraSdk()
+{
+    auto enumeration = [](std::vector<uint16_t> values, uint16_t current) {
+        TProperty p;
+        p.values = std::move(values);
+        p.current = current;
+        return p;
+    };
+    TProperty zoom;
+    zoom.size = 2;
+    zoom.form = 1;
+    zoom.maximum = 8;
+    zoom.step = 1;
+    properties_[prPTP_DEV_PROP_ZOOM_POS] = zoom;
+    properties_[prPTP_DEV_PROP_IMAGE_SIZE] = enumeration({0, 1, 2, 3, 4, 5}, 0);
+    properties_[prPTP_DEV_PROP_COMP_QUALITY] = enumeration({1, 2, 3, 5}, 2);
+    properties_[prPTP_DEV_PROP_STROBE_SETTING] = enumeration({0, 1, 2, 3, 5}, 1);
+    properties_[prPTP_DEV_PROP_WB_SETTING] = enumeration({0, 1, 2, 3, 4, 6, 7}, 0);
+    std::vector<uint16_t> exposure;
+    for (uint16_t code : {0x00, 0x03, 0x04, 0x05, 0x08, 0x0B, 0x0C, 0x0D, 0x10, 0x13, 0x14, 0x15, 0x18,
+                          0x1B, 0x1C, 0x1D, 0x20, 0x23, 0x24, 0x25, 0x28, 0x2B, 0x2C, 0x2D, 0x30})
+        exposure.push_back(code);
+    properties_[prPTP_DEV_PROP_EXPOSURE_COMP] = enumeration(exposure, 0x18);
+    TProperty rotation;
+    rotation.size = 2;
+    rotation.settable = false;
+    rotation.form = 0;
+    properties_[prPTP_DEV_PROP_ROTATION_ANGLE] = rotation;
+}
+
+void TSimulatedCameraSdk::SetProperty(uint16_t code, TProperty property)
+{
+    std::lock_guard lock(m_);
+    properties_[code] = std::move(property);
+}
+
+void TSimulatedCameraSdk::RemoveProperty(uint16_t code)
+{
+    std::lock_guard lock(m_);
+    properties_.erase(code);
+}
+
+TSimulatedCameraSdk::TProperty TSimulatedCameraSdk::Property(uint16_t code) const
+{
+    std::lock_guard lock(m_);
+    auto found = properties_.find(code);
+    return found == properties_.end() ? TProperty{} : found->second;
+}
 
 TSimulatedCameraSdk::~TSimulatedCameraSdk()
 {
@@ -464,23 +511,91 @@ prResponse TSimulatedCameraSdk::GetChangedReleaseParamesList(prHandle camera, pr
     return prOK;
 }
 
+namespace {
+
+// The PTP device property description: code, type, get/set, default, current, form, form data.
+std::vector<uint8_t> Describe(uint16_t code, const TSimulatedCameraSdk::TProperty& p)
+{
+    std::vector<uint8_t> d;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            d.push_back(uint8_t(v >> (8 * i)));
+    };
+    put(code, 2);
+    put(p.size == 1 ? 0x0002 : 0x0004, 2);
+    put(p.settable ? 1 : 0, 1);
+    put(p.current, p.size); // the factory default
+    put(p.current, p.size);
+    put(p.form, 1);
+    if (p.form == 1) {
+        put(p.minimum, p.size);
+        put(p.maximum, p.size);
+        put(p.step, p.size);
+    } else if (p.form == 2) {
+        put(uint32_t(p.claimedCount >= 0 ? p.claimedCount : int64_t(p.values.size())), 2);
+        for (uint16_t v : p.values)
+            put(v, p.size);
+    }
+    return d;
+}
+
+bool Accepts(const TSimulatedCameraSdk::TProperty& p, uint16_t value)
+{
+    if (p.form == 1)
+        return value >= p.minimum && value <= p.maximum;
+    if (p.form == 2)
+        return std::find(p.values.begin(), p.values.end(), value) != p.values.end();
+    return true;
+}
+
+} // namespace
+
 prResponse TSimulatedCameraSdk::GetDevicePropDesc(prHandle camera, prUInt16 code,
                                                   prUInt32* bufferSize, prVoid* buffer)
 {
     SIM_ENTER(TSdkCall::GetDevicePropDesc)
-    return prERROR_NOT_SUPPORTED;
+    auto found = properties_.find(code);
+    if (found == properties_.end())
+        return prERROR_NOT_SUPPORTED;
+    const std::vector<uint8_t> d = Describe(code, found->second);
+    if (!buffer || *bufferSize < d.size()) {
+        *bufferSize = prUInt32(d.size());
+        return prINSUFFICIENT_BUFFER;
+    }
+    std::memcpy(buffer, d.data(), d.size());
+    return prOK;
 }
 
 prResponse TSimulatedCameraSdk::GetDevicePropValue(prHandle camera, prUInt16 code,
                                                    prUInt32* bufferSize, prVoid* buffer)
 {
     SIM_ENTER(TSdkCall::GetDevicePropValue)
-    return prERROR_NOT_SUPPORTED;
+    auto found = properties_.find(code);
+    if (found == properties_.end())
+        return prERROR_NOT_SUPPORTED;
+    if (!buffer || *bufferSize < found->second.size)
+        return prERROR_INVALID_PARAMETER;
+    const uint16_t value = found->second.current;
+    std::memcpy(buffer, &value, found->second.size);
+    *bufferSize = found->second.size;
+    return prOK;
 }
 
 prResponse TSimulatedCameraSdk::SetDevicePropValue(prHandle camera, prUInt16 code,
                                                    prUInt32 bufferSize, const prVoid* buffer)
 {
     SIM_ENTER(TSdkCall::SetDevicePropValue)
-    return prERROR_NOT_SUPPORTED;
+    auto found = properties_.find(code);
+    if (found == properties_.end() || !found->second.settable)
+        return prERROR_NOT_SUPPORTED;
+    TProperty& p = found->second;
+    if (!buffer || bufferSize != p.size)
+        return prERROR_INVALID_PARAMETER;
+    uint16_t value = 0;
+    std::memcpy(&value, buffer, p.size);
+    if (!Accepts(p, value))
+        return prERROR_INVALID_PARAMETER;
+    if (!p.ignoresSets)
+        p.current = value;
+    return prOK;
 }

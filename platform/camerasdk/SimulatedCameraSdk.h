@@ -32,6 +32,20 @@ public:
         bool sendEnd = true;
     };
 
+    // A device property of the camera: a value of one or two bytes, settable or not, offered
+    // as an enumeration or a range (or with no form at all).
+    struct TProperty {
+        uint8_t size = 1;
+        bool settable = true;
+        uint8_t form = 2; // 0 none, 1 range, 2 enumeration
+        std::vector<uint16_t> values; // the enumeration
+        uint16_t minimum = 0, maximum = 0, step = 1;
+        uint16_t current = 0;
+        int64_t claimedCount = -1; // the enumeration's count as written; -1 the true one
+        bool ignoresSets = false;  // answers success and keeps its value
+    };
+
+    // A camera with zoom, image sizes, quality, flash, exposure, white balance and rotation.
     TSimulatedCameraSdk();
     // Lets every hung call go and waits until no call is inside.
     ~TSimulatedCameraSdk() override;
@@ -51,6 +65,10 @@ public:
     void SetNextPhoto(std::string jpeg);
     void SetReleaseEvent(TReleaseEvent when, unsigned lateMs = 50);
     void SetDownloadPlan(TDownloadPlan plan);
+    // Puts a property in place of the camera's own; RemoveProperty leaves the camera without it.
+    void SetProperty(uint16_t code, TProperty property);
+    void RemoveProperty(uint16_t code);
+    TProperty Property(uint16_t code) const;
     // The count written into the changed-parameter list, whatever the codes are; -1: the true one.
     void ClaimChangedCount(int64_t count);
 
@@ -134,4 +152,5 @@ private:
     std::vector<uint16_t> changed_;
     int64_t claimedChanged_ = -1;
     std::vector<std::thread> late_;
+    std::map<uint16_t, TProperty> properties_;
 };
