@@ -5,6 +5,7 @@
 #include "BelmoxLog.h"
 #include "SysUtils.h"
 #include "belmox.h"
+#include "classPrThread.h"
 #include "classApplicationStore.h"
 #include "classLogger.h"
 #include "getAppDataPath.h"
@@ -31,7 +32,12 @@ struct TBelmoxLibrary {
         } catch (...) {
         }
     }
-    ~TBelmoxLibrary() { BelmoxLogger = nullptr; }
+    ~TBelmoxLibrary()
+    {
+        // Threads left behind by a camera that stopped answering get a moment to end.
+        TLibraryThread::WaitForAll(3000);
+        BelmoxLogger = nullptr;
+    }
 };
 
 TBelmoxLibrary library;

@@ -20,9 +20,11 @@ std::atomic<prObjectHandle> gObjectHandle{0};
 
 namespace {
 
-// Process-wide and never freed: a thread left behind after a time-out may still touch them.
+// Process-wide, not the camera object's: a thread left behind after a time-out may still
+// touch them.
 std::mutex gFrameLock;
-TMemoryStream* const gFrameStream = new TMemoryStream;
+TMemoryStream gFrameStreamObject;
+TMemoryStream* const gFrameStream = &gFrameStreamObject;
 TManualEvent gFrameReady;
 TManualEvent gReleasedPicture; // the release's own picture handle arrived
 CDCamera* gLiveCamera = nullptr; // under CallbackLock and gFrameLock
@@ -89,7 +91,8 @@ prResponse PerviewCB(prHandle, prContext, prUInt32 size, prVoid* data)
 
 namespace {
 
-void ViewFinderNotifyProc(std::shared_ptr<CDCamera::TViewFinderRun> run);
+void ViewFinderNotifyProc(std::shared_ptr<CDCamera::TViewFinderRun> run,
+                          std::shared_ptr<TLibraryThread> running);
 
 prResponse GetPartPhoto(prHandle, prObjectHandle, prContext context, prProgress* progress)
 {
@@ -123,7 +126,8 @@ prResponse GetPartPhoto(prHandle, prObjectHandle, prContext context, prProgress*
     }
 }
 
-void DownloadThreadProc(std::shared_ptr<CDCamera::TDownloadJob> job)
+void DownloadThreadProc(std::shared_ptr<CDCamera::TDownloadJob> job,
+                        std::shared_ptr<TLibraryThread> running)
 {
     // A log line that cannot be written here costs the line, not the process.
     try {
@@ -206,7 +210,8 @@ prResponse GeneralEventCallBack(prHandle, prContext context, prVoid* event)
 
 namespace {
 
-void ViewFinderNotifyProc(std::shared_ptr<CDCamera::TViewFinderRun> run)
+void ViewFinderNotifyProc(std::shared_ptr<CDCamera::TViewFinderRun> run,
+                          std::shared_ptr<TLibraryThread> running)
 {
     for (;;) {
         gFrameReady.WaitFor();
@@ -227,8 +232,8 @@ void ViewFinderNotifyProc(std::shared_ptr<CDCamera::TViewFinderRun> run)
 
 std::recursive_mutex& CDCamera::CallbackLock()
 {
-    static std::recursive_mutex* lock = new std::recursive_mutex;
-    return *lock;
+    static std::recursive_mutex lock;
+    return lock;
 }
 
 CDCamera::CDCamera(const char* settingsFile) : settingsFile_(settingsFile ? settingsFile : "")
@@ -278,10 +283,21 @@ CDCamera::~CDCamera()
     gLiveCamera = nullptr;
 }
 
+CDCamera::TCallbackGuard::TCallbackGuard()
+{
+    CallbackLock().lock();
+    gFrameLock.lock();
+}
+
+CDCamera::TCallbackGuard::~TCallbackGuard()
+{
+    gFrameLock.unlock();
+    CallbackLock().unlock();
+}
+
 void CDCamera::DetachCallbacks()
 {
-    std::lock_guard callbacks(CallbackLock());
-    std::lock_guard frame(gFrameLock);
+    TCallbackGuard guard;
     UserData = nullptr;
     PhotoCallback = nullptr;
     FrameCallback = nullptr;
@@ -467,7 +483,7 @@ int CDCamera::StartViewFinder()
     viewFinderOn_ = prErr == prOK;
     if (viewFinderOn_) {
         viewFinderRun_ = std::make_shared<TViewFinderRun>();
-        std::thread(ViewFinderNotifyProc, viewFinderRun_).detach();
+        std::thread(ViewFinderNotifyProc, viewFinderRun_, std::make_shared<TLibraryThread>()).detach();
     }
     return prErr;
 }
@@ -522,7 +538,7 @@ int CDCamera::TakePhoto()
     job.answer = prOK;
     job.camera = gCameraHandle;
     job.object = gObjectHandle;
-    job.thread = std::thread(DownloadThreadProc, download_);
+    job.thread = std::thread(DownloadThreadProc, download_, std::make_shared<TLibraryThread>());
     if (!job.downloadDone.WaitFor(GuardLimits().download)) {
         // The thread may still write into the buffer: it keeps it, and the SDK is left alone.
         job.thread.detach();

@@ -84,9 +84,16 @@ public:
     int ZoomStep() const { return zoomStep_; }
     const std::vector<uint8_t>& ImageSizes() const { return imageSizes_; }
 
-    // The dialog's side. The callbacks and the user data are set and cleared under
-    // CallbackLock, which every dispatch from the SDK's threads takes too.
+    // The dialog's side. The callbacks and the user data are set and cleared under a
+    // TCallbackGuard; every dispatch from the SDK's and the library's threads takes its locks.
     static std::recursive_mutex& CallbackLock();
+    class TCallbackGuard {
+    public:
+        TCallbackGuard();
+        ~TCallbackGuard();
+        TCallbackGuard(const TCallbackGuard&) = delete;
+        TCallbackGuard& operator=(const TCallbackGuard&) = delete;
+    };
     void DetachCallbacks();
     void* UserData = nullptr;
     TPhotoCallback PhotoCallback = nullptr;

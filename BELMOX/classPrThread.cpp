@@ -14,6 +14,42 @@ TGuardLimits& GuardLimits()
     return limits;
 }
 
+namespace {
+
+struct TRunning {
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+};
+
+TRunning& Running()
+{
+    static TRunning running;
+    return running;
+}
+
+} // namespace
+
+TLibraryThread::TLibraryThread()
+{
+    std::lock_guard lock(Running().m);
+    ++Running().count;
+}
+
+TLibraryThread::~TLibraryThread()
+{
+    std::lock_guard lock(Running().m);
+    --Running().count;
+    Running().cv.notify_all();
+}
+
+bool TLibraryThread::WaitForAll(unsigned milliseconds)
+{
+    std::unique_lock lock(Running().m);
+    return Running().cv.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                 [] { return Running().count == 0; });
+}
+
 struct TWaitThread::State {
     std::mutex m;
     std::condition_variable cv;
@@ -46,7 +82,8 @@ bool RunCall(uint8_t type, prHandle camera, prResponse& answer)
 TWaitThread::TWaitThread(uint8_t type, prHandle camera) : state_(std::make_shared<State>())
 {
     // The worker holds its own reference: an abandoned one outlives its waiter harmlessly.
-    state_->worker = std::thread([state = state_, type, camera] {
+    auto running = std::make_shared<TLibraryThread>();
+    state_->worker = std::thread([state = state_, type, camera, running] {
         prResponse answer = 0;
         const bool stored = RunCall(type, camera, answer);
         std::lock_guard lock(state->m);

@@ -22,6 +22,18 @@ struct TGuardLimits {
 };
 TGuardLimits& GuardLimits();
 
+// The library's threads that may outlive their waiter (guarded calls, downloads, viewfinder
+// notifications) are counted while they run, so the end of the library can wait for them.
+class TLibraryThread {
+public:
+    TLibraryThread();
+    ~TLibraryThread();
+    TLibraryThread(const TLibraryThread&) = delete;
+    TLibraryThread& operator=(const TLibraryThread&) = delete;
+    // True when none runs any more within the time.
+    static bool WaitForAll(unsigned milliseconds);
+};
+
 // The calls a worker can run, by type code.
 enum TGuardedCall : uint8_t {
     gcInitiateReleaseControl = 0,

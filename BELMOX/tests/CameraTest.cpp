@@ -35,7 +35,7 @@ struct TRecorder {
 
     void Bind(CDCamera& camera)
     {
-        std::lock_guard lock(CDCamera::CallbackLock());
+        CDCamera::TCallbackGuard guard;
         camera.UserData = this;
         camera.PhotoCallback = [](const void* data, size_t n, void* self) {
             auto* r = static_cast<TRecorder*>(self);

@@ -81,11 +81,12 @@ protected:
     }
     void TearDown() override
     {
-        // The SDK goes last: it lets hung calls go and waits for them.
-        BelmoxLogger = nullptr;
-        GuardLimits() = savedLimits;
+        // The SDK lets hung calls go; the threads that were left behind end before the log goes.
         SetCameraSdk(nullptr);
         sdk.reset();
+        EXPECT_TRUE(TLibraryThread::WaitForAll(10000));
+        BelmoxLogger = nullptr;
+        GuardLimits() = savedLimits;
     }
     std::string Log() const { return ReadAll(folder / "camera.log"); }
 };
