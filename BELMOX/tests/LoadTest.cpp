@@ -1,0 +1,83 @@
+// The library as the host loads it: by name at run time, its exports found by name.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "Dialogs.h"
+#include "SimulatedCameraSdk.h"
+
+namespace {
+
+struct TLibraryCloser {
+    void operator()(void* handle) const { ::dlclose(handle); }
+};
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
+{
+    // The library's start-up finds its folder in the environment: a folder of this test.
+    std::string pattern = (std::filesystem::temp_directory_path() / "pelorin-belmox-XXXXXX").string();
+    ASSERT_TRUE(::mkdtemp(pattern.data()));
+    const std::filesystem::path home = pattern;
+    ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    TRecordingMessageBoxes boxes;
+    TSimulatedCameraSdk sdk;
+    sdk.AddDevice("PowerShot A620");
+    SetCameraSdk(&sdk);
+    {
+        std::unique_ptr<void, TLibraryCloser> library(::dlopen(BELMOX_LIBRARY, RTLD_NOW | RTLD_LOCAL));
+        ASSERT_TRUE(library) << ::dlerror();
+        for (const char* name : {"_Create", "_Close", "_StartRC", "_StopRC", "_CollectCameras",
+                                 "_CamerasCount", "_GetCameraName", "_Connect", "_IsZoomAvailable",
+                                 "_MaxZoom", "_ZoomStep", "_SetZoomPos", "_PhotoSizePtr",
+                                 "_SetImageSize", "_GetMinFreeMB"})
+            EXPECT_TRUE(::dlsym(library.get(), name)) << name;
+
+        auto create = reinterpret_cast<bool (*)(const char*)>(::dlsym(library.get(), "_Create"));
+        auto collect = reinterpret_cast<bool (*)()>(::dlsym(library.get(), "_CollectCameras"));
+        auto count = reinterpret_cast<int (*)()>(::dlsym(library.get(), "_CamerasCount"));
+        auto name = reinterpret_cast<void (*)(int, std::string*)>(::dlsym(library.get(), "_GetCameraName"));
+        auto connect = reinterpret_cast<bool (*)(int)>(::dlsym(library.get(), "_Connect"));
+        auto startRC = reinterpret_cast<int (*)()>(::dlsym(library.get(), "_StartRC"));
+        auto close = reinterpret_cast<void (*)()>(::dlsym(library.get(), "_Close"));
+        ASSERT_TRUE(create && collect && count && name && connect && startRC && close);
+
+        EXPECT_EQ(startRC(), 34);
+        ASSERT_TRUE(create("camera.ini"));
+        ASSERT_TRUE(collect());
+        ASSERT_EQ(count(), 1);
+        std::string model;
+        name(0, &model);
+        EXPECT_EQ(model, "PowerShot A620");
+        ASSERT_TRUE(connect(0));
+        EXPECT_EQ(startRC(), 0);
+        close();
+    }
+    SetCameraSdk(nullptr);
+    // One camera.ini in the per-user folder holds the model's settings; the log lies beside it.
+    const std::filesystem::path folder = home / std::filesystem::path(::program_invocation_short_name);
+    EXPECT_NE(ReadText(folder / "camera.ini").find("[PowerShot A620]"), std::string::npos);
+    const std::string log = ReadText(folder / "camera.log");
+    EXPECT_NE(log.find("|DEBG|START|PHOTOCAMERA|(357) m_SDKstarted = PR_StartSDK() == prOK|"),
+              std::string::npos);
+    EXPECT_NE(log.find("|DEBG|STOP|PHOTOCAMERA|(72) 0 00000000|"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("camera.ini")) << "none in the current folder";
+    std::filesystem::remove_all(home);
+}
+
+} // namespace
