@@ -137,9 +137,20 @@ struct Authenticator::Impl {
     if (at - f.last > kForgetAfter) f.count = 0;
     ++f.count;
     f.last = at;
-    if (f.count >= kFreeFailures)
-      f.lockedUntil = at + std::min<std::chrono::seconds>(kFirstWindow * (1LL << std::min(f.count - kFreeFailures, 16)),
-                                                          kLongestWindow);
+    if (f.count >= kFreeFailures) f.lockedUntil = at + Window(f.count);
+  }
+
+  static std::chrono::seconds Window(int count)
+  {
+    return std::min<std::chrono::seconds>(kFirstWindow * (1LL << std::min(count - kFreeFailures, 16)), kLongestWindow);
+  }
+
+  // A check that failed counts its window from its verdict: a slow hash must not use the window up.
+  void Refresh(const std::string& key, Clock::time_point at)
+  {
+    const auto it = failures.find(key);
+    if (it == failures.end() || it->second.count < kFreeFailures) return;
+    it->second.lockedUntil = std::max(it->second.lockedUntil, at + Window(it->second.count));
   }
 
   // The check passed after all: the name starts again, the address gets its failure back.
@@ -229,6 +240,11 @@ Authenticator::Outcome Authenticator::Check(std::string_view user, std::string_v
   {
     std::lock_guard lock(impl_->mutex);
     impl_->checking.erase(digest);
+    if (!right) {
+      const auto at = impl_->now();
+      impl_->Refresh(accountKey, at);
+      impl_->Refresh(addressKey, at);
+    }
     if (right) {
       impl_->Undo(accountKey, addressKey);
       if (impl_->passed.size() >= kMaxCachedLogins) impl_->passed.clear();
