@@ -437,6 +437,9 @@ struct HttpServer::Impl {
     std::string peer;
     Phase phase = Phase::Head;
     Clock::time_point since;
+    // When its last request came in: idle connections give way least recently used first,
+    // whatever order their workers happened to finish their answers in.
+    Clock::time_point used;
     bool evicted = false;  // made to give way: its request, if one comes in now, is not run
   };
 
@@ -514,7 +517,7 @@ struct HttpServer::Impl {
     for (auto& c : connections) {
       if (c->evicted || c->done) continue;
       ++open;
-      if (c->phase == Phase::Idle && older(oldestIdle, *c)) oldestIdle = c.get();
+      if (c->phase == Phase::Idle && (oldestIdle == nullptr || c->used < oldestIdle->used)) oldestIdle = c.get();
       if (c->phase != Phase::Head || c->since > slowSince) continue;
       if (older(oldestHead, *c)) oldestHead = c.get();
       if (c->peer != peer) continue;
@@ -555,7 +558,7 @@ struct HttpServer::Impl {
     Connection* c = connection.get();
     c->fd = fd.Get();
     c->peer = peer;
-    c->since = Clock::now();
+    c->since = c->used = Clock::now();
     connections.push_back(std::move(connection));
     c->thread = std::thread([this, c, fd = std::move(fd), peer = std::move(peer)]() mutable {
       try {
@@ -579,6 +582,7 @@ struct HttpServer::Impl {
     if (c.evicted) return false;
     c.phase = phase;
     c.since = Clock::now();
+    if (phase == Phase::Busy) c.used = c.since;
     return true;
   }
 
