@@ -60,6 +60,13 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count)
 {
     if (count <= 0)
         return 0;
+    if (position_ == Size()) {
+        // Appending: no zero fill of bytes that are written at once anyway.
+        const char* bytes = static_cast<const char*>(buffer);
+        data_.insert(data_.end(), bytes, bytes + count);
+        position_ += count;
+        return count;
+    }
     if (position_ + count > Size())
         data_.resize(size_t(position_ + count));
     std::memcpy(data_.data() + position_, buffer, size_t(count));

@@ -12,7 +12,6 @@ class QPainter;
 class QRect;
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed };
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 class TCheckListBox : public TWinControl {
     PLATFORM_CLASS(TCheckListBox)

@@ -496,38 +496,6 @@ void TButton::CaptionChanged()
     static_cast<QPushButton*>(Widget())->setText(QString::fromStdString(Caption()));
 }
 
-TImage::TImage(TComponent* owner) : TControl(owner, new LabelWidget)
-{
-    static_cast<QLabel*>(Widget())->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-}
-
-void TImage::SetPicture(const QImage& picture)
-{
-    picture_ = std::make_unique<QImage>(picture);
-    Redraw();
-}
-
-bool TImage::HasPicture() const { return picture_ && !picture_->isNull(); }
-
-void TImage::SetStretch(bool s)
-{
-    stretch_ = s;
-    Redraw();
-}
-
-void TImage::SetCenter(bool c)
-{
-    center_ = c;
-    static_cast<QLabel*>(Widget())->setAlignment(c ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
-}
-
-void TImage::Redraw()
-{
-    auto* l = static_cast<QLabel*>(Widget());
-    l->setScaledContents(stretch_);
-    l->setPixmap(picture_ ? QPixmap::fromImage(*picture_) : QPixmap());
-}
-
 TPanel::TPanel(TComponent* owner) : TWinControl(owner, new PanelWidget)
 {
     static_cast<QFrame*>(Widget())->setFrameStyle(QFrame::Panel | QFrame::Raised);

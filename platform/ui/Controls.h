@@ -12,6 +12,7 @@
 
 class QWidget;
 class QImage;
+class QRect;
 class TWinControl;
 class TForm;
 class TAction;
@@ -29,7 +30,8 @@ enum : int {
     VK_SPACE = 32, VK_PRIOR = 33, VK_NEXT = 34, VK_END = 35, VK_HOME = 36, VK_LEFT = 37, VK_UP = 38,
     VK_RIGHT = 39, VK_DOWN = 40, VK_INSERT = 45, VK_DELETE = 46, VK_F1 = 112
 };
-enum TShiftState : unsigned { ssNone = 0, ssShift = 1, ssAlt = 2, ssCtrl = 4 };
+enum TShiftState : unsigned { ssNone = 0, ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16,
+                               ssMiddle = 32 };
 using TKeyEvent = std::function<void(TObject* sender, int& key, unsigned shift)>;
 // One typed character (UTF-8); a handler that empties it swallows it.
 using TKeyPressEvent = std::function<void(TObject* sender, std::string& key)>;
@@ -214,22 +216,51 @@ private:
     bool default_ = false;
 };
 
+class TPicture;
+struct TRect;
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+using TMouseEvent = std::function<void(TObject* sender, TMouseButton button, unsigned shift, int x, int y)>;
+using TMouseMoveEvent = std::function<void(TObject* sender, unsigned shift, int x, int y)>;
+
+// The picture control: shows its picture as it is, stretched, or scaled within its
+// bounds keeping the proportions; with AutoSize it takes the picture's size.
 class TImage : public TControl {
     PLATFORM_CLASS(TImage)
 public:
     explicit TImage(TComponent* owner);
+    ~TImage() override;
+    // The picture becomes a bitmap of these pixels.
     void SetPicture(const QImage& picture);
     bool HasPicture() const;
+    TPicture* Picture() const { return picture_.get(); }
     bool Stretch() const { return stretch_; }
     void SetStretch(bool s);
+    bool Proportional() const { return proportional_; }
+    void SetProportional(bool p);
     bool Center() const { return center_; }
     void SetCenter(bool c);
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool a);
+    // Where the picture stands in the control.
+    QRect PictureRect() const;
+    // The dotted inverting rectangle, drawn into the picture's bitmap.
+    void DrawFocusRect(const TRect& rect);
+
+    // Shift holds ssLeft, ssRight and ssMiddle for the buttons held.
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+    void MouseDown(TMouseButton button, unsigned shift, int x, int y);
+    void MouseMove(unsigned shift, int x, int y);
+    void MouseUp(TMouseButton button, unsigned shift, int x, int y);
 
 private:
-    void Redraw();
-    std::unique_ptr<QImage> picture_;
+    void PictureChanged();
+    std::unique_ptr<TPicture> picture_;
     bool stretch_ = false;
+    bool proportional_ = false;
     bool center_ = false;
+    bool autoSize_ = false;
 };
 
 class TPanel : public TWinControl {
