@@ -60,7 +60,9 @@ void TfmScanner::MakeControls()
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");
     Panel1->SetParent(this);
-    Panel1->SetHeight(99);
+    // Taller than the original's 99 pixels: the rotation's three items fit in one row above
+    // the buttons with this desktop's fonts.
+    Panel1->SetHeight(126);
     Panel1->SetAlign(alBottom);
 
     Informer = new TRichEdit(this);
@@ -76,19 +78,19 @@ void TfmScanner::MakeControls()
     Informer->AddLine("");
 
     bnPropertes = MakeButton(this, "bnPropertes", "Выбрать и настроить сканер",
-                             "Выбор устройства сканирования и настройка его свойств", 8, 8, 185);
+                             "Выбор устройства сканирования и настройка его свойств", 8, 60, 200);
     bnPreview = MakeButton(this, "bnPreview", "Предпросмотр", "Предварительное сканирование при низком разрешении",
-                           8, 38, 185);
-    bnScan = MakeButton(this, "bnScan", "Сканировать", "Чистовое сканирование заданного региона", 8, 68, 185);
-    bnSave = MakeButton(this, "bnSave", "Сохранить", "Чистовое сканирование заданного региона", 404, 38, 83);
+                           8, 92, 200);
+    bnScan = MakeButton(this, "bnScan", "Сканировать", "Чистовое сканирование заданного региона", 216, 60, 160);
+    bnSave = MakeButton(this, "bnSave", "Сохранить", "Чистовое сканирование заданного региона", 216, 92, 160);
     bnSave->SetEnabled(false);
-    bnClose = MakeButton(this, "bnClose", "Закрыть", "", 404, 68, 83);
+    bnClose = MakeButton(this, "bnClose", "Закрыть", "", 384, 92, 103);
     bnClose->Cancel = true;
 
     cbRotate = new TRadioGroup(this);
     cbRotate->SetName("cbRotate");
     cbRotate->SetParent(Panel1);
-    cbRotate->SetBounds(200, 8, 196, 85);
+    cbRotate->SetBounds(8, 4, 479, 50);
     cbRotate->SetCaption("Поворот, активно после ( Сканировать )");
     cbRotate->SetColumns(3);
     cbRotate->SetItems({"Нет", "90 градусов", "180 градусов"});

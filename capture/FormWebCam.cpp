@@ -70,8 +70,13 @@ void MakePictures(TfmWebCam& f)
             p.setBrush(Vertical(r, top, bottom));
             p.setPen(QPen(QColor(200, 210, 230), 1));
             p.drawRoundedRect(r.adjusted(1, 1, -2, -2), 8, 8);
-            p.setPen(Qt::white);
-            p.drawText(r.translated(shift, shift), Qt::AlignCenter, "Сфотографировать");
+            // A camera: its body, its lens and its shutter button.
+            const QPointF c = QRectF(r).center() + QPointF(shift, shift);
+            p.setPen(QPen(Qt::white, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(c.x() - 16, c.y() - 9, 32, 19), 3, 3);
+            p.drawEllipse(c + QPointF(0, 1), 6, 6);
+            p.drawLine(QPointF(c.x() + 8, c.y() - 12), QPointF(c.x() + 13, c.y() - 12));
         };
     };
     Paint(f.bmNormal, 105, 33, button(light, dark, 0));
