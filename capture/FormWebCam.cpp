@@ -165,6 +165,9 @@ TfmWebCam::TfmWebCam(TComponent* owner) : TForm(owner), PhotoStream(std::make_un
 
 TfmWebCam::~TfmWebCam()
 {
+    // Freed while capturing, without a close: its capture window goes with it.
+    if (Timer1->Enabled())
+        CloseCaptureWindow();
     Timer1->SetEnabled(false);
     if (fmWebCam == this)
         fmWebCam = nullptr;

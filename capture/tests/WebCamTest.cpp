@@ -221,6 +221,14 @@ TEST_F(WebCam, APhotographWithNoFrameYetSaysSoAndTakesNone)
     }
 }
 
+TEST_F(WebCam, ADialogFreedWhileCapturingTakesItsCaptureWindowAlong)
+{
+    auto d = Show();
+    EXPECT_EQ(CaptureWindowCount(), 1);
+    d.reset();
+    EXPECT_EQ(CaptureWindowCount(), 0);
+}
+
 TEST_F(WebCam, ACameraThatGoesLeavesTheLastFrameShown)
 {
     auto d = Show();
