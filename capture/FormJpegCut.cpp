@@ -19,8 +19,6 @@
 #include "classLogger.h"
 #include "main.h"
 
-TfmJpegCut* fmJpegCut = nullptr;
-
 namespace {
 
 std::string ImageFormat() { return fmSettings ? fmSettings->GetImageFormat() : "jpeg"; }
@@ -129,8 +127,6 @@ TfmJpegCut::~TfmJpegCut()
     // A dialog on the stack reaches the form's last-resort OnDestroy after its members went.
     OnDestroy = nullptr;
     Timer1->SetEnabled(false);
-    if (fmJpegCut == this)
-        fmJpegCut = nullptr;
 }
 
 bool TfmJpegCut::OpenImage(bool keepPosition)
@@ -206,8 +202,12 @@ void TfmJpegCut::LayoutFrame()
 
 bool TfmJpegCut::FrameFits(const TRect& f) const
 {
-    return f.Left > 0 && f.Top > 0 && f.Right < imgSign->Width() && f.Bottom < imgSign->Height() &&
-           f.Width() >= MinFrameSide && f.Height() >= MinFrameSide;
+    if (!(f.Left > 0 && f.Top > 0 && f.Right < imgSign->Width() && f.Bottom < imgSign->Height() &&
+          f.Width() >= MinFrameSide && f.Height() >= MinFrameSide))
+        return false;
+    // A small picture stretched into the view: the cut-out must still hold a pixel.
+    const TRect source = SourceRectOf(f);
+    return source.Width() > 0 && source.Height() > 0;
 }
 
 void TfmJpegCut::FramePixelSize(double& width, double& height) const
@@ -219,13 +219,14 @@ void TfmJpegCut::FramePixelSize(double& width, double& height) const
     height = Frame.Height() * ky;
 }
 
-TRect TfmJpegCut::SourceRect() const
+TRect TfmJpegCut::SourceRect() const { return SourceRectOf(Frame); }
+
+TRect TfmJpegCut::SourceRectOf(const TRect& f) const
 {
-    if (!stretch_)
-        return Frame;
+    if (!stretch_ || !Picture)
+        return f;
     const double kx = imgSign->Width() > 0 ? double(Picture->Width()) / imgSign->Width() : 1;
     const double ky = imgSign->Height() > 0 ? double(Picture->Height()) / imgSign->Height() : 1;
-    const TRect& f = Frame;
     return {int(std::trunc(f.Left * kx)), int(std::trunc(f.Top * ky)),
             int(std::trunc(f.Left * kx + f.Width() * kx)), int(std::trunc(f.Top * ky + f.Height() * ky))};
 }

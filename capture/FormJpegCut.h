@@ -71,7 +71,6 @@ public:
     void Redraw();
     void AdjustFrame(int x, int y);
     void CropTo(TMemoryStream* stream);
-    bool PhotoMode() const { return stretch_; }
     // What the red frame drawn by the timer is.
     TFormCanvas* Canvas() const { return canvas_.get(); }
     // A size shown while the frame moves waits for the timer; this brings it up to date.
@@ -79,6 +78,7 @@ public:
 
 private:
     bool FrameFits(const TRect& frame) const;
+    TRect SourceRectOf(const TRect& frame) const;
     bool stretch_;
     std::unique_ptr<TFormCanvas> canvas_;
     // The exact size of a JPEG cut-out is encoded once the frame rests.
@@ -86,9 +86,6 @@ private:
     bool movedSinceTick_ = false;
 };
 
-extern TfmJpegCut* fmJpegCut;
-
-class TImage;
 // Reduces the control's picture in place to an 8-bit palette bitmap; a picture that cannot
 // be reduced stays as it was.
 void QuantizeImage(TImage* image);

@@ -2,6 +2,7 @@
 //   pelorin-crop-shot DIR   (DIR/crop-photo.png, DIR/crop-signature.png)
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -10,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "FormJpegCut.h"
 #include "FormSettings.h"
@@ -62,19 +64,21 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     app.Initialize();
     QDir().mkpath(QString::fromStdString(dir));
-    ApplicationStore = new TApplicationStore(dir + "/crop-shot.ini", "");
+    QTemporaryDir settings;
+    ApplicationStore = new TApplicationStore(settings.filePath("crop-shot.ini").toStdString(), "");
     Logger = new TLogger(ApplicationStore);
     fmSettings = new TfmSettings(Application);
     for (bool photo : {true, false}) {
         TMemoryStream stream;
         stream.WriteString(EncodeJpeg(photo ? Scene(1280, 960, false) : Scene(620, 260, true)));
-        TfmJpegCut dialog(Application, photo, &stream);
+        auto owned = std::make_unique<TfmJpegCut>(Application, photo, &stream);
+        TfmJpegCut& dialog = *owned;
         if (photo)
             dialog.SetCaption("Выделите фотоснимок");
         if (!dialog.OpenImage(true))
             return 1;
-        if (photo)
-            dialog.Frame = {140, 40, 500, 461};
+        // A frame moved in from the first one, as an operator leaves it.
+        dialog.Frame = photo ? TRect{140, 40, 500, 461} : TRect{40, 30, 540, 247};
         dialog.Redraw();
         dialog.UpdateSize();
         dialog.Show();

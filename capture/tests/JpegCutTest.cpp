@@ -155,6 +155,21 @@ TEST_F(CropDialog, ADragMovesOrSizesTheFrameOnlyWithinTheViewAndNeverInsideOut)
     }
 }
 
+TEST_F(CropDialog, AFrameOverASmallPhotoKeepsAPixelOfIt)
+{
+    Metrics(3);
+    auto d = Open(true, JpegOf(Gradient(12, 12)));
+    // 640 view pixels hold 12 of the picture: 20 of them starting at 110 hold none whole.
+    d->Frame = {110, 110, 200, 230};
+    Drag(*d, {195, 170}, {125, 170});
+    EXPECT_EQ(d->Frame, (TRect{110, 110, 200, 230}));
+    Drag(*d, {195, 170}, {165, 170});
+    EXPECT_EQ(d->Frame, (TRect{110, 110, 170, 190}));
+    d->UpdateSize();
+    EXPECT_GT(StrToIntDef(d->lbSize->Caption(), 0), 0);
+    EXPECT_TRUE(boxes->Boxes.empty());
+}
+
 TEST_F(CropDialog, TheMouseOnThePictureDragsTheFrame)
 {
     Metrics(3);
@@ -343,6 +358,7 @@ TEST_F(CropDialog, PicturesItCannotCutAreRefusedWithAMessage)
         {"a picture smaller than the least frame", false, JpegOf(Gradient(8, 8)), false, "слишком мало"},
         {"a strip too low for the least frame", false, JpegOf(Gradient(500, 12)), false, "слишком мало"},
         {"a tiny photo", true, JpegOf(Gradient(6, 40)), false, "слишком мало"},
+        {"a small photo stretched into the view", true, JpegOf(Gradient(12, 12)), true, ""},
         {"an 8-bit grey scan", false, JpegOf(Grey(300, 200).convertToFormat(QImage::Format_Grayscale8)), true, ""},
     };
     Metrics(3);

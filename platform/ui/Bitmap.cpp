@@ -170,12 +170,25 @@ void TBitmap::DrawFocusRect(const TRect& rect)
 
 void TBitmap::LoadFromStream(TStream& stream)
 {
-    const std::string bytes = RestOfStream(stream);
-    QByteArray data = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+    // A memory stream's bytes are read where they are.
+    std::string copy;
+    const char* bytes = nullptr;
+    int64_t size = 0;
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        const int64_t at = std::min(memory->Position(), memory->Size());
+        bytes = memory->Memory() + at;
+        size = memory->Size() - at;
+        memory->SetPosition(memory->Size());
+    } else {
+        copy = RestOfStream(stream);
+        bytes = copy.data();
+        size = int64_t(copy.size());
+    }
+    QByteArray data = QByteArray::fromRawData(bytes, qsizetype(size));
     QBuffer buffer(&data);
     QImageReader reader(&buffer, "bmp");
     QImage image;
-    if (bytes.compare(0, 2, "BM") != 0 || !reader.read(&image))
+    if (size < 2 || bytes[0] != 'B' || bytes[1] != 'M' || !reader.read(&image))
         throw EInvalidGraphic("Bitmap image is not valid");
     if (image.format() == QImage::Format_MonoLSB)
         image = image.convertToFormat(QImage::Format_Mono);
