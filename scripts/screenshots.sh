@@ -12,3 +12,8 @@ mkdir -p "$config/pelorin-shots"
 printf '<?xml version="1.0" encoding="utf-8"?>\n<form Name="Анкета студента" About="Демонстрационное издание"/>\n' > "$config/pelorin-shots/demo.xml"
 XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$top/build/tests/pelorin-shots" "$top/shots"
 XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$top/build/tests/pelorin-crop-shot" "$top/shots"
+# The web camera over the simulated camera, the scanner over SANE's own test scanner.
+sane=$(mktemp -d)
+trap 'rm -rf "$config" "$sane"' EXIT
+echo test > "$sane/dll.conf"
+SANE_CONFIG_DIR="$sane" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "$top/build/tests/pelorin-capture-shot" "$top/shots"

@@ -31,4 +31,12 @@ if ! answers; then
   answers || { echo "The emulator does not answer on $host:$port" >&2; exit 1; }
 fi
 
+# The demo's camera and scanner: the simulated camera and SANE's own test scanner.
+export PELORIN_CAPTURE_DRIVER="${PELORIN_CAPTURE_DRIVER:-simulated}"
+if [[ -z "${SANE_CONFIG_DIR:-}" ]]; then
+  mkdir -p "$top/build/sane-demo"
+  echo test > "$top/build/sane-demo/dll.conf"
+  export SANE_CONFIG_DIR="$top/build/sane-demo"
+fi
+
 "$top/build/bin/pelorin" "$@"

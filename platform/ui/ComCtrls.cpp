@@ -212,3 +212,22 @@ void TTreeView::FullExpand() { Tree(this)->expandAll(); }
 int TTreeView::Indent() const { return Tree(const_cast<TTreeView*>(this))->indentation(); }
 
 void TTreeView::SetIndent(int indent) { Tree(this)->setIndentation(indent); }
+
+TRichEdit::TRichEdit(TComponent* owner) : TWinControl(owner, new MemoWidget) {}
+
+static QPlainTextEdit* Memo(const TRichEdit* edit) { return static_cast<QPlainTextEdit*>(edit->Widget()); }
+
+void TRichEdit::AddLine(const std::string& line) { Memo(this)->appendPlainText(QString::fromStdString(line)); }
+
+std::vector<std::string> TRichEdit::Lines() const
+{
+    std::vector<std::string> lines;
+    for (const QString& line : Memo(this)->toPlainText().split('\n'))
+        lines.push_back(line.toStdString());
+    return lines;
+}
+
+void TRichEdit::SetWordWrap(bool wrap)
+{
+    Memo(this)->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}

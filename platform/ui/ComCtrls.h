@@ -116,3 +116,13 @@ public:
 private:
     TTreeNodes items_;
 };
+
+// The rich text box, as far as it serves: lines added at the end, a font, no word wrap.
+class TRichEdit : public TWinControl {
+    PLATFORM_CLASS(TRichEdit)
+public:
+    explicit TRichEdit(TComponent* owner);
+    void AddLine(const std::string& line);
+    std::vector<std::string> Lines() const;
+    void SetWordWrap(bool wrap);
+};

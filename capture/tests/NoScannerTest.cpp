@@ -1,0 +1,52 @@
+// The scanner dialog on a machine whose SANE offers no scanner at all.
+#include <fstream>
+
+#include <unistd.h>
+
+#include "ComCtrls.h"
+#include "FormScanner.h"
+#include "PictureFiles.h"
+#include "RightScan.h"
+
+namespace {
+
+// A SANE configuration of this process that loads no backend.
+struct TNoScannerConfig {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("pelorin-no-scanner-" + std::to_string(getpid()));
+    TNoScannerConfig()
+    {
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "dll.conf") << "# none\n";
+        setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
+    }
+    ~TNoScannerConfig() { std::filesystem::remove_all(dir); }
+} NoScannerConfig;
+
+struct NoScanner : PictureSettings {};
+
+TEST_F(NoScanner, TheDialogAsksForASetUpAndItsButtonsSayThereIsNoScannerWithoutHanging)
+{
+    TfmScanner d(Application, "imgDoc");
+    ASSERT_NE(d.Scanner, nullptr);
+    EXPECT_FALSE(d.Configured);
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].text, "Необходимо выбрать сканер и настроить параметры сканирования!");
+    EXPECT_EQ(d.Scanner->Source(), "");
+
+    d.bnPropertesClick(d.bnPropertes);
+    EXPECT_FALSE(d.Configured);
+    EXPECT_EQ(d.Informer->Lines().back(), "Сканер не найден");
+    EXPECT_TRUE(d.bnScan->Enabled());
+
+    boxes->Boxes.clear();
+    d.bnScanClick(nullptr);
+    ASSERT_EQ(boxes->Boxes.size(), 1u);
+    EXPECT_EQ(boxes->Boxes[0].text, "Критическая ошибка сканирования!\nПроверьте в другой программе "
+                                    "работоспособность сканера.\nСканер не найден");
+    TMemoryStream stream;
+    d.GetImage(&stream);
+    EXPECT_EQ(stream.Size(), 0);
+}
+
+} // namespace
