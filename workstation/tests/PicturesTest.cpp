@@ -382,6 +382,40 @@ TEST_F(StoredPicture, StoringTheSameControlTwiceQueuesItOnceAndBmpSettingReduces
     fmSettings->cbImageFormat->SetItemIndex(fmSettings->cbImageFormat->IndexOf("jpeg"));
 }
 
+TEST_F(StoredPicture, AnUploadThatCannotBeMadeKeepsTheQueueAndFailsTheSave)
+{
+    MakeRecord({{"ANKETA_ID", "7"}});
+    // Written through the web services, but this frame was given no picture query.
+    std::string form = ImageForm;
+    form.replace(form.find('>'), 1, " Db=\"ORASOAP\">");
+    Build(form);
+    ASSERT_EQ(frame->Designer->GetDbMode(), 1);
+    TMemoryStream a, b;
+    a.WriteString(EncodeJpeg(Photo(20, 20, 14)));
+    b.WriteString(Bmp(Grey8(10, 10)));
+    ASSERT_TRUE(frame->StorePicture(Control<TImage>("SIGNATURE"), &a));
+    ASSERT_TRUE(frame->StorePicture(Control<TImage>("PORTRAIT"), &b));
+    boxes.Boxes.clear();
+    try {
+        frame->UploadPendingPictures();
+        ADD_FAILURE() << "the upload must fail";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, "Данные не сохранены. Повторите сохранение.");
+    }
+    ASSERT_EQ(boxes.Boxes.size(), 1u) << "one message: the rest are not tried";
+    EXPECT_EQ(boxes.Boxes[0].text, "Неизвестная ошибка при загрузке фотографии. Сообщите разработчику.");
+    EXPECT_EQ(boxes.Boxes[0].caption, "Ошибка фотографирования");
+    EXPECT_EQ(frame->PendingPictures.size(), 2u) << "all stay queued for the next save";
+
+    // A form that is not written to the server sends nothing and empties its queue.
+    Build(ImageForm);
+    ASSERT_TRUE(frame->StorePicture(Control<TImage>("PORTRAIT"), &b));
+    boxes.Boxes.clear();
+    frame->UploadPendingPictures();
+    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_TRUE(frame->PendingPictures.empty());
+}
+
 // --- saved with the questionnaire to the emulator --------------------------------------------------
 
 namespace {
