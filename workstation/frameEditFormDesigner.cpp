@@ -166,6 +166,7 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     miScanRedo = item(pmScanEdit, "miScanRedo", "Сканировать", scanHint);
     MenuItem2 = item(pmScanEdit, "MenuItem2", "Настроить", setupHint);
     MenuItem4 = item(pmScanEdit, "MenuItem4", "Исправить", "");
+    SetUpPictureMenus();
 
     // A keyboard the program cannot switch is said in the log, once.
     SetKeyboardLayoutNotice([](const std::string& text) {
@@ -230,7 +231,16 @@ TComponent* TfrEditFormDesigner::FindControl(const std::string& name) const
 void TfrEditFormDesigner::Notification(TComponent* component, TOperation operation)
 {
     TFrame::Notification(component, operation);
-    if (operation != opRemove || !named_.erase(component))
+    if (operation != opRemove)
+        return;
+    // Compared as components: a control that is going is no image any more.
+    const TComponent* gone = component;
+    if (CurrentImage && static_cast<const TComponent*>(CurrentImage) == gone)
+        CurrentImage = nullptr;
+    std::erase_if(hexImages_, [gone](const TImage* image) { return static_cast<const TComponent*>(image) == gone; });
+    std::erase_if(PendingPictures,
+                  [gone](const auto& entry) { return static_cast<const TComponent*>(entry.second) == gone; });
+    if (!named_.erase(component))
         return;
     auto at = names_.find(NameKey(component->Name()));
     if (at != names_.end() && at->second == component)
@@ -828,11 +838,7 @@ TRadioGroup* TfrEditFormDesigner::BuildRadio()
 
 TImage* TfrEditFormDesigner::BuildImage()
 {
-    // The picture's menus, double-click and stored picture come with the pictures.
-    return Create<TImage>(105, 105, [](TImage* image) {
-        image->SetCenter(true);
-        image->SetCursor(crHandPoint);
-    });
+    return Create<TImage>(105, 105, [this](TImage* image) { SetUpImage(image); });
 }
 
 TButton* TfrEditFormDesigner::BuildButton()

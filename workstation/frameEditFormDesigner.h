@@ -4,6 +4,7 @@
 // services through which the designer and the rest of the program read and write the
 // values of its controls and of its record's fields.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ class QDateTime;
 class TDataSet;
 class TField;
 class TSQLiteQuery;
+class TGraphic;
+class TMemoryStream;
 
 // One value of a record field, kept from when a record that can be modified was opened.
 class TVariantObject : public TObject {
@@ -197,8 +200,28 @@ public:
     void BuildUpdateText(std::string& text);
     void RefreshDbTexts();
     void CopyEditToField(const std::string& name);
-    // Sends the queued pictures after the record is written and empties the queue; with
-    // none queued it sends nothing.
+
+    // --- pictures (frameEditFormDesignerPictures.cpp) -------------------------------
+    // The picture side of an image element: menu and double click by its Type, the stored picture.
+    void SetUpImage(TImage* image);
+    void SetUpPictureMenus();
+    // Shows the record's picture; a record without the control's field has none.
+    void LoadStoredPicture(TImage* image, bool hexadecimal);
+    // Shows a new picture (reduced to 8 bits with the "bmp" setting) and queues it; false,
+    // with a message, for a stream that holds no JPEG or BMP picture.
+    bool StorePicture(TImage* image, TMemoryStream* stream);
+    void NLoadFromFileClick(TObject* sender);
+    void NSaveToFileClick(TObject* sender);
+    void ImageContextPopup(TObject* sender);
+    void pmPhotoFilePopup(TObject* sender);
+    void ImagePhotoDblClick(TObject* sender);
+    void ImageScanDblClick(TObject* sender);
+    void ImageScanEditDblClick(TObject* sender);
+    bool IsHexadecimalImage(const TImage* image) const;
+    // Sends one picture in its own format; raises when the server did not take it.
+    void UploadPicture(TImage* image);
+    // Sends the queued pictures after the record is written and empties the queue; when
+    // one fails, all stay queued and the failure goes on to the save.
     void UploadPendingPictures();
 
     // --- the search form (frameEditFormDesignerSearch.cpp) -----------------------
@@ -249,6 +272,7 @@ private:
     int laidOutWidth_ = -1;
     int FormHeight() const;
     std::unordered_set<TComponent*> named_;
+    std::unordered_set<const TImage*> hexImages_;
     TButton* EllipsisButton(TEdit* edit);
     // Within the frame, the next control that takes the focus by Tab after the form's active one.
     void FocusNextControl();
@@ -257,6 +281,17 @@ private:
     TDataSource* LookupListSource(const std::string& sql);
     template <class T, class Apply> T* Create(int width, int height, Apply apply);
 };
+
+// Which picture the bytes hold, by their start: "BM" a bitmap, "PNG" after the first byte a
+// PNG, anything else is read as JPEG. Storing and loading use the same test.
+enum TPictureKind { pkJpeg, pkBitmap, pkPng };
+TPictureKind PictureKindOf(const std::string& bytes);
+// The picture of those bytes; raises EInvalidGraphic (a PNG, a damaged or empty picture).
+std::unique_ptr<TGraphic> ReadPicture(const std::string& bytes);
+// The picture file dialogs: the chosen file, empty when cancelled; filter as "Text|*.a;*.b".
+// Tests answer in their place; null puts the real dialogs back.
+using TPictureFileDialog = std::function<std::string(TComponent* owner, bool save, const std::string& filter)>;
+void SetPictureFileDialog(TPictureFileDialog dialog);
 
 // A search field's text that its Where cannot take (letters where only digits may stand).
 class ESearchFieldError : public Exception {

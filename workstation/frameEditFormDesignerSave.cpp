@@ -336,13 +336,6 @@ void TfrEditFormDesigner::CopyEditToField(const std::string& name)
         field->SetAsString(edit->Text());
 }
 
-void TfrEditFormDesigner::UploadPendingPictures()
-{
-    // The pictures of the image controls go here, one request each, once they can be taken.
-    if (PendingPictures.empty())
-        return;
-}
-
 // --- the save ---------------------------------------------------------------------------
 
 namespace {

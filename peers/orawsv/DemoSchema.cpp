@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
+#include <jpeglib.h>
 #include <sqlite3.h>
 
 #include "TextCodec.h"
@@ -218,51 +223,80 @@ void CreateTable(sqlite3* db, const TableSpec& table, std::string_view schema)
   }
 }
 
-// ---- demo pictures: small drawings as 24-bit BMP files -------------------------------------------------
+// ---- demo pictures: small drawings as JPEG files, as the workstation stores them ------------------------
 
 struct Rgb {
   double r, g, b;
 };
 
-template <typename Paint>
-std::string Bitmap(int width, int height, Paint paint)
+// libjpeg must not end the process on an error: the error leaves through the jump.
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+};
+
+void LeaveOnJpegError(j_common_ptr info)
 {
-  const int rowBytes = (width * 3 + 3) / 4 * 4;
-  const std::uint32_t imageBytes = static_cast<std::uint32_t>(rowBytes * height);
-  std::string bmp(54 + imageBytes, '\0');
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) bmp[at + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, 54 + imageBytes);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  bmp[26] = 1;
-  bmp[28] = 24;
-  put32(34, imageBytes);
-  put32(38, 2835);
-  put32(42, 2835);
+  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+struct Compressor {
+  jpeg_compress_struct info{};
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  ~Compressor()
+  {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+  }
+};
+
+std::string EncodeRgb(const std::vector<unsigned char>& pixels, int width, int height)
+{
+  Compressor c;
+  JpegErrors errors;
+  c.info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = LeaveOnJpegError;
+  if (setjmp(errors.jump) != 0) throw std::runtime_error("cannot encode a demo picture");
+  jpeg_create_compress(&c.info);
+  jpeg_mem_dest(&c.info, &c.buffer, &c.size);
+  c.info.image_width = static_cast<JDIMENSION>(width);
+  c.info.image_height = static_cast<JDIMENSION>(height);
+  c.info.input_components = 3;
+  c.info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c.info);
+  jpeg_set_quality(&c.info, 85, TRUE);
+  jpeg_start_compress(&c.info, TRUE);
+  while (c.info.next_scanline < c.info.image_height) {
+    auto* row = const_cast<unsigned char*>(pixels.data() + static_cast<std::size_t>(c.info.next_scanline) * width * 3);
+    jpeg_write_scanlines(&c.info, &row, 1);
+  }
+  jpeg_finish_compress(&c.info);
+  return std::string(reinterpret_cast<const char*>(c.buffer), c.size);
+}
+
+template <typename Paint>
+std::string Picture(int width, int height, Paint paint)
+{
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+  auto byte = [](double v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 255.0))); };
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const Rgb c = paint(x, height - 1 - y);  // BMP rows run bottom-up
-      const std::size_t at = 54 + static_cast<std::size_t>(y * rowBytes + x * 3);
-      auto byte = [](double v) { return static_cast<char>(static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 255.0)))); };
-      bmp[at] = byte(c.b);
-      bmp[at + 1] = byte(c.g);
-      bmp[at + 2] = byte(c.r);
+      const Rgb c = paint(x, y);
+      const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+      pixels[at] = byte(c.r);
+      pixels[at + 1] = byte(c.g);
+      pixels[at + 2] = byte(c.b);
     }
   }
-  return bmp;
+  return EncodeRgb(pixels, width, height);
 }
 
 // A passport-style portrait placeholder: a head and shoulders on a light background.
 std::string Portrait(Rgb suit, Rgb hair)
 {
   const int w = 90, h = 120;
-  return Bitmap(w, h, [&](int x, int y) -> Rgb {
+  return Picture(w, h, [&](int x, int y) -> Rgb {
     const double fx = x - w / 2.0;
     const double head = (fx * fx) / (17.0 * 17.0) + ((y - 48.0) * (y - 48.0)) / (22.0 * 22.0);
     const double hairLine = (fx * fx) / (19.0 * 19.0) + ((y - 40.0) * (y - 40.0)) / (20.0 * 20.0);
@@ -278,7 +312,7 @@ std::string Portrait(Rgb suit, Rgb hair)
 std::string Signature(double phase)
 {
   const int w = 160, h = 48;
-  return Bitmap(w, h, [&](int x, int y) -> Rgb {
+  return Picture(w, h, [&](int x, int y) -> Rgb {
     const double t = x / static_cast<double>(w);
     const double curve = h / 2.0 + 12.0 * std::sin(t * 11.0 + phase) * (1.0 - t * 0.6) + 5.0 * std::sin(t * 31.0);
     if (x > 8 && x < w - 10 && std::abs(y - curve) < 1.6) return {25, 35, 110};

@@ -406,6 +406,9 @@ HttpResponse SoapService::Handle(const HttpRequest& request)
         for (const char* required : {"P_TABLE_NAME-VARCHAR2-IN", "P_ID_FIELD_NAME-VARCHAR2-IN", "P_RECORD_ID-NUMBER-IN",
                                      "P_BLOB_FIELD_NAME-VARCHAR2-IN"})
           if (parameters.count(required) == 0) throw WrongArguments("UPDATE_BLOB");
+        if (++blobRequests_ == faults_.failBlob)
+          throw OraError(std::vector<OraErrorEntry>{{"ORA-20002", "Изображение не записано сервером (тестовый отказ)"},
+                          {"ORA-06512", "at \"KVADU.UPDATE_BLOB\", line 12"}});
         BlobUpdate update;
         update.table = parameters.at("P_TABLE_NAME-VARCHAR2-IN");
         update.idColumn = parameters.at("P_ID_FIELD_NAME-VARCHAR2-IN");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@ std::optional<std::string> CharsetOfLanguage(std::string_view language);
 struct ServiceFaults {
   bool refuseInsert = false;
   bool insertWithoutKey = false;
+  int failBlob = 0;  // the n-th UPDATE_BLOB request (counted from 1) is refused; 0: none
 };
 
 class SoapService {
@@ -37,6 +39,7 @@ class SoapService {
   Authenticator& authenticator_;
   std::string charset_;
   ServiceFaults faults_;
+  std::atomic<int> blobRequests_{0};
 };
 
 }  // namespace orawsv

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -22,7 +23,7 @@ namespace {
 const char* const kUsage =
     "Usage:\n"
     "  orawsv-emulator --listen HOST:PORT --db FILE [--demo] [--language NAME] [--schema NAME]\n"
-    "                  [--refuse-insert | --insert-without-key]\n"
+    "                  [--refuse-insert | --insert-without-key] [--fail-blob N]\n"
     "                  [--tls-cert FILE --tls-key FILE]\n"
     "  orawsv-emulator --db FILE --add-account NAME      (the password is read from standard input)\n"
     "\n"
@@ -37,7 +38,8 @@ const char* const kUsage =
     "\n"
     "Failures on demand, for tests (nothing is written):\n"
     "  --refuse-insert       every INSERT statement is refused with a server error\n"
-    "  --insert-without-key  every INSERT statement is answered with a fault of only ORA-06512 entries\n";
+    "  --insert-without-key  every INSERT statement is answered with a fault of only ORA-06512 entries\n"
+    "  --fail-blob N         the N-th picture request (UPDATE_BLOB, counted from 1) is refused with a server error\n";
 
 std::mutex logMutex;
 
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
     } else if (arg == "--insert-without-key") {
       options.faults.insertWithoutKey = true;
     } else if (arg == "--listen" || arg == "--db" || arg == "--language" || arg == "--schema" || arg == "--tls-cert" ||
-               arg == "--tls-key" || arg == "--add-account") {
+               arg == "--tls-key" || arg == "--add-account" || arg == "--fail-blob") {
       if (!(v = value())) return Fail(arg + " needs a value\n" + kUsage);
       if (arg == "--listen" && !ParseListen(*v, options.host, options.port)) return Fail("--listen wants HOST:PORT, not " + *v);
       if (arg == "--db") options.databasePath = *v;
@@ -146,6 +148,12 @@ int main(int argc, char** argv)
       if (arg == "--tls-cert") options.tlsCertificate = *v;
       if (arg == "--tls-key") options.tlsKey = *v;
       if (arg == "--add-account") addAccount = *v;
+      if (arg == "--fail-blob") {
+        char* end = nullptr;
+        const long n = std::strtol(v->c_str(), &end, 10);
+        if (v->empty() || *end != '\0' || n < 1 || n > 1000000) return Fail("--fail-blob wants a count from 1, not " + *v);
+        options.faults.failBlob = static_cast<int>(n);
+      }
     } else {
       return Fail("unknown argument " + arg + "\n" + kUsage);
     }

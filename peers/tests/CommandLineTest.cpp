@@ -200,6 +200,9 @@ TEST_F(CommandLineTest, BadCommandLinesAreRefused)
       {{"--db", db, "--frobnicate"}, "", "unknown argument"},
       {{"--db", db, "--add-account", "clerk"}, "", "no password"},
       {{"--db", db, "--add-account", "bad name"}, "secret\n", "an account name holds only"},
+      {{"--db", db, "--fail-blob", "0"}, "", "--fail-blob wants a count from 1"},
+      {{"--db", db, "--fail-blob", "2x"}, "", "--fail-blob wants a count from 1"},
+      {{"--db", db, "--fail-blob"}, "", "--fail-blob needs a value"},
   };
   for (const auto& c : cases) {
     Program program(dir_, c.args, c.input);

@@ -216,7 +216,7 @@ TEST_F(ProtocolTest, OpeningAQuestionnaireGivesItsDatesAsAsked)
   }
   EXPECT_EQ(row.count("MIGRANT_CARD_NUMBER"), 0u) << "a null column is left out";
   ASSERT_TRUE(row.count("PORTRAIT"));
-  EXPECT_EQ(row.at("PORTRAIT").substr(0, 4), "424D") << "pictures travel as upper-case hexadecimal";
+  EXPECT_EQ(row.at("PORTRAIT").substr(0, 6), "FFD8FF") << "pictures travel as upper-case hexadecimal (JPEG)";
   const auto elements = Walk(reply.body, "//orawsv:queryOut/orawsv:ROWSET//*", kQueryNamespace);
   ASSERT_GE(elements.size(), 2u);
   EXPECT_EQ(elements[0].name, "ROW");
