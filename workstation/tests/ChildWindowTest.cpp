@@ -22,6 +22,7 @@
 #include <map>
 
 #include "../../data/tests/ServerFixture.h"
+#include "WorkstationEnvironment.h"
 #include "WorkstationGlobals.h"
 #include "CHILDWIN.h"
 #include "FormSettings.h"
@@ -36,35 +37,7 @@
 
 namespace {
 
-// The program's windows and modules, made once: MDI children need the application's main window.
-class Workstation : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        folder = std::make_unique<TTempFolder>();
-        ApplicationStore = new TApplicationStore(folder->File("pelorin.ini"), "");
-        Logger = new TLogger(ApplicationStore);
-        CreateHttpThreadLock();
-        SetRequestCopyFolderSource([this] { return folder->Path(); });
-        SetServerSettingsSource(ServerSettingsOfTheDialog);
-        TdmOraSoap::IsApplicationActive = [] { return true; };
-        Application->CreateForm(MainForm);
-        fmSettings = new TfmSettings(Application);
-        dmOraSoap = new TdmOraSoap(Application);
-        dmLorSQLite = new TdmLorSQLite(Application);
-        fmUserLogin = new TfmUserLogin(Application);
-        fmUserLogin->Hide();
-        MainForm->SetBounds(0, 0, 1000, 760);
-        MainForm->Show();
-    }
-    void TearDown() override
-    {
-        FreeWorkstationGlobals(false);
-        folder.reset();
-    }
-    std::unique_ptr<TTempFolder> folder;
-};
-const auto* const workstation = ::testing::AddGlobalTestEnvironment(new Workstation);
+TWorkstationEnvironment* const workstation = AddWorkstationEnvironment();
 
 class Questionnaires : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@
 #include "FormUserLogin.h"
 #include "QuestionnaireFixture.h"
 #include "ThreadHttp.h"
+#include "WorkstationEnvironment.h"
 #include "WorkstationGlobals.h"
 #include "classApplicationStore.h"
 #include "classLogger.h"
@@ -28,36 +29,7 @@
 
 namespace {
 
-class Workstation : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        folder = std::make_unique<TTempFolder>();
-        ApplicationStore = new TApplicationStore(folder->File("pelorin.ini"), "");
-        Logger = new TLogger(ApplicationStore);
-        CreateHttpThreadLock();
-        SetRequestCopyFolderSource([this] { return folder->Path(); });
-        SetServerSettingsSource(ServerSettingsOfTheDialog);
-        TdmOraSoap::IsApplicationActive = [] { return true; };
-        Application->CreateForm(MainForm);
-        fmSettings = new TfmSettings(Application);
-        dmOraSoap = new TdmOraSoap(Application);
-        dmLorSQLite = new TdmLorSQLite(Application);
-        fmUserLogin = new TfmUserLogin(Application);
-        fmUserLogin->Hide();
-        fmOpenDialog = new TfmOpenDialog(Application);
-        MainForm->SetBounds(0, 0, 1000, 760);
-        MainForm->Show();
-    }
-    void TearDown() override
-    {
-        FreeGlobal(fmOpenDialog);
-        FreeWorkstationGlobals(false);
-        folder.reset();
-    }
-    std::unique_ptr<TTempFolder> folder;
-};
-const auto* const workstation = ::testing::AddGlobalTestEnvironment(new Workstation);
+TWorkstationEnvironment* const workstation = AddWorkstationEnvironment(true);
 
 const char* const SearchCaption = "Выбор анкет";
 

@@ -16,6 +16,7 @@
 #include "FormUserLogin.h"
 #include "QuestionnaireFixture.h"
 #include "ThreadHttp.h"
+#include "WorkstationEnvironment.h"
 #include "WorkstationGlobals.h"
 #include "classApplicationStore.h"
 #include "classLogger.h"
@@ -23,35 +24,7 @@
 
 namespace {
 
-// The program's windows and modules, made once: questionnaire windows need the main window.
-class Workstation : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        folder = std::make_unique<TTempFolder>();
-        ApplicationStore = new TApplicationStore(folder->File("pelorin.ini"), "");
-        Logger = new TLogger(ApplicationStore);
-        CreateHttpThreadLock();
-        SetRequestCopyFolderSource([this] { return folder->Path(); });
-        SetServerSettingsSource(ServerSettingsOfTheDialog);
-        TdmOraSoap::IsApplicationActive = [] { return true; };
-        Application->CreateForm(MainForm);
-        fmSettings = new TfmSettings(Application);
-        dmOraSoap = new TdmOraSoap(Application);
-        dmLorSQLite = new TdmLorSQLite(Application);
-        fmUserLogin = new TfmUserLogin(Application);
-        fmUserLogin->Hide();
-        MainForm->SetBounds(0, 0, 1000, 760);
-        MainForm->Show();
-    }
-    void TearDown() override
-    {
-        FreeWorkstationGlobals(false);
-        folder.reset();
-    }
-    std::unique_ptr<TTempFolder> folder;
-};
-Workstation* const workstation = static_cast<Workstation*>(::testing::AddGlobalTestEnvironment(new Workstation));
+TWorkstationEnvironment* const workstation = AddWorkstationEnvironment();
 
 const char* const Saved = "Ответ базы данных: Данные успешно сохранены.";
 const char* const Unexpected = "Ошибка сохранения: Неожиданныя ошибка. Повторите сохранение";
