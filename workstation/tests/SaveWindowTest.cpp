@@ -33,26 +33,8 @@ class SaveRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        xdg = std::make_unique<TEnvironmentGuard>("XDG_CONFIG_HOME", (root / "config").c_str());
-        program = root / "program/";
-        std::filesystem::create_directories(program);
-        for (const char* form : {"anketa.xml", "find.xml"})
-            std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/" + form, program + form);
-        SetExecutablePath(program + "pelorin");
-        fmSettings->cbAnketaForm->ClearItems();
-        fmSettings->cbImageSize->SetItemIndex(fmSettings->cbImageSize->IndexOf("100000"));
-        ResetAnketaColumns();
-        FillDictionaries(*dmLorSQLite->Connection());
-        for (auto [source, table] : {std::pair{fmUserLogin->dsLookup, "tmp_dictionary"},
-                                     std::pair{fmUserLogin->dsTreeLookup, "tmp_tdictionary"}}) {
-            source->SetDataSet(nullptr);
-            dmLorSQLite->BindDataSource(source, table);
-            source->DataSet()->Open();
-        }
-        fmSettings->leIp->SetText("127.0.0.1");
-        fmSettings->leSchema->SetText("kvadu");
-        fmSettings->UserName = "demo";
-        fmSettings->Password = "demo";
+        UseDemoProgram(root, program, xdg);
+        UseDemoAccount();
     }
     void TearDown() override
     {

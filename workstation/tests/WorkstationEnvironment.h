@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "FormOpenDialog.h"
 #include "../../data/tests/ServerFixture.h"
 #include "ThreadHttp.h"
+#include "QuestionnaireFixture.h"
 #include "WorkstationGlobals.h"
 
 class TWorkstationEnvironment : public ::testing::Environment {
@@ -55,4 +58,35 @@ inline TWorkstationEnvironment* AddWorkstationEnvironment(bool withOpenDialog = 
 {
     return static_cast<TWorkstationEnvironment*>(
         ::testing::AddGlobalTestEnvironment(new TWorkstationEnvironment(withOpenDialog)));
+}
+
+// A program folder of the test's own holding the demo form descriptions, settings of a first
+// start in a config folder of its own, and the login dialog's dictionaries in the local database.
+inline void UseDemoProgram(const TTestFolder& root, std::string& program, std::unique_ptr<TEnvironmentGuard>& xdg)
+{
+    xdg = std::make_unique<TEnvironmentGuard>("XDG_CONFIG_HOME", (root / "config").c_str());
+    program = root / "program/";
+    std::filesystem::create_directories(program);
+    for (const char* form : {"anketa.xml", "find.xml"})
+        std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/" + form, program + form);
+    SetExecutablePath(program + "pelorin");
+    fmSettings->cbAnketaForm->ClearItems();
+    fmSettings->cbImageSize->SetItemIndex(fmSettings->cbImageSize->IndexOf("100000"));
+    ResetAnketaColumns();
+    FillDictionaries(*dmLorSQLite->Connection());
+    for (auto [source, table] : {std::pair{fmUserLogin->dsLookup, "tmp_dictionary"},
+                                 std::pair{fmUserLogin->dsTreeLookup, "tmp_tdictionary"}}) {
+        source->SetDataSet(nullptr);
+        dmLorSQLite->BindDataSource(source, table);
+        source->DataSet()->Open();
+    }
+}
+
+// The settings dialog pointed at the demo account of an emulator on this machine.
+inline void UseDemoAccount()
+{
+    fmSettings->leIp->SetText("127.0.0.1");
+    fmSettings->leSchema->SetText("kvadu");
+    fmSettings->UserName = "demo";
+    fmSettings->Password = "demo";
 }
