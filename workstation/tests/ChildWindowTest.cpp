@@ -24,6 +24,9 @@
 #include "../../data/tests/ServerFixture.h"
 #include "WorkstationGlobals.h"
 #include "CHILDWIN.h"
+#include "FakeOffice.h"
+#include "SysUtils.h"
+#include "classOpenOfficeTemplate.h"
 #include "FormSettings.h"
 #include "FormUserLogin.h"
 #include "QuestionnaireFixture.h"
@@ -862,4 +865,115 @@ TEST_F(Questionnaires, EveryFieldOfTheDemoQuestionnaireIsWideEnoughForItsText)
         ++checked;
     }
     EXPECT_GE(checked, 120);
+}
+
+namespace {
+
+// "Печать" over an in-memory office: the templates of the program folder, filled from
+// the questionnaire whose print it is.
+class Printing : public Questionnaires {
+protected:
+    void SetUp() override
+    {
+        Questionnaires::SetUp();
+        office = std::make_shared<office::FakeOffice>();
+        OpenOfficeConnect = [this] { return office; };
+        fmSettings->rgPrintAppl->SetItemIndex(0);
+        MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+        ASSERT_EQ(MainForm->MDIChildCount(), 1);
+        ControlOf<TEdit>(Child(), "LASTNAME")->SetText("Петров");
+    }
+    void TearDown() override
+    {
+        OpenOfficeConnect = nullptr;
+        Questionnaires::TearDown();
+    }
+    void AddTemplate(const std::string& name, const std::string& body)
+    {
+        SaveFileBytes(program + name, "template");
+        office::FakeDocumentContent content;
+        content.Body = body;
+        office->Files[office::FileUrl(program + name)] = content;
+    }
+    void ClickPrint(TMDIChild* child) { QTest::mouseClick(child->Button3->Widget(), Qt::LeftButton); }
+    std::shared_ptr<office::FakeOffice> office;
+};
+
+} // namespace
+
+TEST_F(Printing, OneTemplatePrintsAtOnceWithTheQuestionnairesTexts)
+{
+    AddTemplate("zayavlenie.odt", "Фамилия: #=LASTNAME.\r");
+    TMDIChild* child = Child();
+    child->OpenDialog1 = [](const std::vector<std::string>&, std::string&) {
+        ADD_FAILURE() << "no chooser for one template";
+        return false;
+    };
+    ASSERT_TRUE(child->aPrint1->Enabled());
+    ClickPrint(child);
+    EXPECT_EQ(PrintingChild, child);
+    ASSERT_EQ(office->Log->Printed.size(), 1u);
+    EXPECT_EQ(office->Log->Printed[0], "Фамилия: Петров.\r");
+    EXPECT_TRUE(office->Log->Closed);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Printing, TwoTemplatesOpenTheChooserOverBoth)
+{
+    AddTemplate("a.doc", "doc #=LASTNAME");
+    AddTemplate("b.odt", "odt #=LASTNAME");
+    TMDIChild* child = Child();
+    struct Case {
+        const char* what;
+        bool choose;
+        const char* chosen;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"cancelled", false, "", {}},
+        {"the .odt", true, "b.odt", {"odt Петров"}},
+        {"the .doc, printed from itself", true, "a.doc", {"doc Петров"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        office->Log = std::make_shared<office::FakeDocumentLog>();
+        std::vector<std::string> offered;
+        child->OpenDialog1 = [&](const std::vector<std::string>& templates, std::string& chosen) {
+            offered = templates;
+            chosen = c.chosen;
+            return c.choose;
+        };
+        ClickPrint(child);
+        EXPECT_EQ(offered, (std::vector<std::string>{"a.doc", "b.odt"}));
+        EXPECT_EQ(office->Log->Printed, c.printed);
+    }
+}
+
+TEST_F(Printing, FailuresAreToldAndTheQuestionnaireKeepsItsData)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string text;
+    } cases[] = {
+        {"no template", [] {}, "Не найдено ни одного шаблона печати.\nПереинсталяция программы исправит эту проблему."},
+        {"no office", [this] {
+             AddTemplate("t.odt", "#=LASTNAME");
+             OpenOfficeConnect = [] { return std::shared_ptr<office::IOffice>(); };
+         }, "Ошибка подключения к OLE серверу OpenOffice.org"},
+        {"no printer", [this] {
+             AddTemplate("t.odt", "#=LASTNAME");
+             OpenOfficeConnect = [this] { return office; };
+             office->Files.begin()->second.Printer = "";
+         }, "Ошибка печати."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Boxes.clear();
+        c.arrange();
+        ClickPrint(Child());
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_NE(boxes.Boxes[0].text.find(c.text), std::string::npos) << boxes.Boxes[0].text;
+        EXPECT_EQ(ControlOf<TEdit>(Child(), "LASTNAME")->Text(), "Петров");
+        EXPECT_TRUE(office->Log->Printed.empty());
+    }
 }
