@@ -6,8 +6,14 @@
 #include "FormSplashOpenOffice.h"
 #include "SysUtils.h"
 
+#ifdef PELORIN_HAVE_LIBREOFFICE
+#include "LibreOffice.h"
+std::function<std::shared_ptr<office::IOffice>()> OpenOfficeConnect = [] { return office::SharedOffice(); };
+std::function<void()> OpenOfficeDisconnect = [] { office::ShutdownSharedOffice(); };
+#else
 std::function<std::shared_ptr<office::IOffice>()> OpenOfficeConnect;
 std::function<void()> OpenOfficeDisconnect;
+#endif
 
 namespace {
 
@@ -214,8 +220,10 @@ void TOpenOfficeTemplate::PrintDocument()
             Document->StorePdf(FileUrl(PdfFile));
             return;
         }
-        // LibreOffice prints nothing and says nothing when there is no printer.
-        if (Document->PrinterName().empty())
+        // LibreOffice prints nothing and says nothing when there is no printer; without a
+        // queue of the system it names its own stand-in.
+        const std::string printer = Document->PrinterName();
+        if (printer.empty() || printer == "Generic Printer")
             throw office::OfficeError("no printer");
         Document->Print({MakePropertyValue("CopyCount", 1), MakePropertyValue("Wait", true)});
     } catch (const office::OfficeError&) {

@@ -1,0 +1,184 @@
+// The demo templates filled and printed by LibreOffice into PDF files whose text is read
+// back (pdftotext); skipped where LibreOffice cannot start.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <map>
+
+#include "LibreOffice.h"
+#include "SysUtils.h"
+#include "classOpenOfficeTemplate.h"
+
+namespace {
+std::map<std::string, std::string> Controls;
+} // namespace
+
+std::string QuestionnaireFieldValue(const std::string& name)
+{
+    auto it = Controls.find(name);
+    if (it == Controls.end())
+        return name;
+    return it->second.empty() ? " " : it->second;
+}
+
+std::string IndirectFieldValue(const std::string& name) { return name; }
+
+namespace {
+
+std::string PdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    if (!p.waitForFinished(30000))
+        return "(pdftotext did not end)";
+    return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+}
+
+class OfficePrint : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        try {
+            office::SharedOffice();
+        } catch (const office::OfficeError& e) {
+            startFailure = e.what();
+        }
+    }
+    static void TearDownTestSuite() { office::ShutdownSharedOffice(); }
+
+    void SetUp() override
+    {
+        if (!startFailure.empty())
+            GTEST_SKIP() << "LibreOffice cannot start here: " << startFailure;
+        // A program folder whose name needs every kind of encoding in a URL.
+        folder = dir.path() + "/Программа #1 100%/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        savedExe = ExecutablePath();
+        SetExecutablePath((folder + "pelorin").toStdString());
+        Controls = {{"LASTNAME", "Иванова"}, {"FIRSTNAME", "Мария"}, {"MIDNAME", ""},
+                    {"LATINNAME", "IVANOVA MARIIA"}, {"BIRTHDAY", "01.02.2003"}, {"SEX", "Женский"},
+                    {"BIRTHPLACE", "г. Томск"}, {"DOC_SERIYA", "6904"}, {"DOC_NUM", "123456"},
+                    {"DOC_WHO", "ОВД \"Кировский\" #=LASTNAME"}, {"DOC_WHEN", "15.03.2017"},
+                    {"ADDR_IND_REG", "634050"}, {"ADDR_TOWN_REG", "Томск"}, {"ADDR_STREET_REG", "пр. Ленина"},
+                    {"ADDR_HOUSE_REG", "30"}, {"ADDR_FLAT_REG", "12"}, {"ANKETA_ID", "4711"}};
+        SetLocalTimeSource([] { return TSystemTime{2026, 12, 31, 10, 0, 0, 0}; });
+    }
+    void TearDown() override
+    {
+        SetLocalTimeSource(nullptr);
+        if (!savedExe.empty())
+            SetExecutablePath(savedExe);
+    }
+    void CopyTemplate(const char* name)
+    {
+        ASSERT_TRUE(QFile::copy(QString(PELORIN_BIN_DIR) + "/" + name, folder + name)) << name;
+    }
+    std::string PrintToPdf(const char* chosen)
+    {
+        TOpenOfficeTemplate printer;
+        printer.PdfFile = (dir.path() + "/out.pdf").toStdString();
+        QFile::remove(QString::fromStdString(printer.PdfFile));
+        printer.PrintTemplate(chosen);
+        EXPECT_FALSE(printer.IsOpen);
+        return PdfText(QString::fromStdString(printer.PdfFile));
+    }
+
+    static inline std::string startFailure;
+    QTemporaryDir dir;
+    QString folder;
+    std::string savedExe;
+};
+
+TEST_F(OfficePrint, EachDemoTemplatePrintsTheQuestionnaire)
+{
+    struct Case {
+        const char* what;
+        const char* file;
+    } cases[] = {{"the .odt", "Заявление.odt"}, {"the .doc", "Заявление.doc"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        CopyTemplate(c.file);
+        const std::string text = PrintToPdf(c.file);
+        for (const char* expected : {"Иванова Мария", "IVANOVA MARIIA", "01.02.2003", "Женский", "г. Томск",
+                                     "6904", "123456", "ОВД \"Кировский\" #=LASTNAME", "15.03.2017", "634050",
+                                     "пр. Ленина", "дом 30", "кв. 12", "Заявление № 4711", "первичное заявление",
+                                     "31.12.2026", "/Иванова/", "Страница 1", "(сообщается устно)"})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        // No marker is left, but the one the operator typed.
+        std::string rest = text;
+        const std::string typed = "#=LASTNAME";
+        rest.erase(rest.find(typed), typed.size());
+        for (const char* marker : {"#=", "#$", "#@", "#?", "VLAT", "VCW", "_GoBack", "\xEE\x80"})
+            EXPECT_EQ(rest.find(marker), std::string::npos) << marker << "\n" << text;
+    }
+}
+
+TEST_F(OfficePrint, AMissingTemplateSaysWhichFile)
+{
+    TOpenOfficeTemplate printer;
+    try {
+        printer.PrintTemplate("Нет такого.odt");
+        ADD_FAILURE() << "printed";
+    } catch (const EWordTemplateError& e) {
+        EXPECT_EQ(e.Message.rfind("Ошибка открытия файла:\nfile://", 0), 0u) << e.Message;
+        EXPECT_NE(e.Message.find("%D0%9D%D0%B5%D1%82"), std::string::npos) << e.Message;
+    }
+    EXPECT_FALSE(printer.IsOpen);
+}
+
+TEST_F(OfficePrint, AFileThatIsNoDocumentFailsToOpen)
+{
+    SaveFileBytes((folder + "Битый.odt").toStdString(), std::string("\x00\x01 no document", 15));
+    TOpenOfficeTemplate printer;
+    EXPECT_THROW(printer.PrintTemplate("Битый.odt"), EWordTemplateError);
+    EXPECT_FALSE(printer.IsOpen);
+}
+
+TEST_F(OfficePrint, AnOfficeThatWasKilledIsStartedAnew)
+{
+    CopyTemplate("Заявление.odt");
+    auto first = std::dynamic_pointer_cast<office::LibreOffice>(office::SharedOffice());
+    ASSERT_TRUE(first);
+    const int pid = first->ProcessId();
+    first.reset();
+    kill(-pid, SIGKILL);
+    const std::string text = PrintToPdf("Заявление.odt");
+    EXPECT_NE(text.find("Иванова Мария"), std::string::npos) << text;
+    auto second = std::dynamic_pointer_cast<office::LibreOffice>(office::SharedOffice());
+    EXPECT_NE(second->ProcessId(), pid);
+}
+
+TEST_F(OfficePrint, NoPrinterIsThePrintFailureAndEndsTheOffice)
+{
+    CopyTemplate("Заявление.odt");
+    auto before = std::dynamic_pointer_cast<office::LibreOffice>(office::SharedOffice());
+    const int pid = before->ProcessId();
+    before.reset();
+    // This machine's office has no printer unless a queue was set up.
+    {
+        TOpenOfficeTemplate look;
+        look.Open("Заявление.odt", false);
+        const std::string name = look.Document->PrinterName();
+        if (!name.empty() && name != "Generic Printer")
+            GTEST_SKIP() << "a printer is set up here: " << name;
+    }
+    TOpenOfficeTemplate printer;
+    try {
+        printer.PrintTemplate("Заявление.odt");
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const EWordTemplateError& e) {
+        EXPECT_EQ(e.Message, "Ошибка печати.\nПроверьте настройки принтера.");
+    }
+    EXPECT_FALSE(printer.IsOpen);
+    // The office the program started ended with the failure.
+    EXPECT_NE(kill(-pid, 0), 0);
+}
+
+} // namespace
