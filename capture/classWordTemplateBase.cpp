@@ -121,6 +121,9 @@ std::string TWordTemplateBase::Protect(const std::string& value)
     v.remove(StandInOpen).remove(StandInClose);
     if (v.isEmpty())
         v = " ";
+    // A value that can make no marker goes in as it is.
+    if (!v.contains('#') && !v.startsWith('=') && !v.startsWith('$') && !v.startsWith('@') && !v.startsWith('?'))
+        return v.toStdString();
     const std::string token =
         (QString(StandInOpen) + QString::number(values_.size()) + QString(StandInClose)).toStdString();
     values_[token] = v.toStdString();
@@ -129,8 +132,12 @@ std::string TWordTemplateBase::Protect(const std::string& value)
 
 void TWordTemplateBase::PutValues()
 {
-    for (const auto& [token, value] : values_)
-        FindReplace(token, value);
+    // Each stand-in is put right where it stands: one search for each, no replace-all.
+    for (const auto& [token, value] : values_) {
+        const int length = int(Q(token).size());
+        for (int round = 0; round < MaxRounds && FindReplace(token, ""); ++round)
+            ReplaceFound(length, value);
+    }
     values_.clear();
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -147,8 +148,10 @@ TEST_F(OfficePrint, AnOfficeThatWasKilledIsStartedAnew)
     auto first = std::dynamic_pointer_cast<office::LibreOffice>(office::SharedOffice());
     ASSERT_TRUE(first);
     const int pid = first->ProcessId();
-    first.reset();
     kill(-pid, SIGKILL);
+    for (int i = 0; i < 100 && first->Alive(); ++i)
+        QThread::msleep(50);
+    first.reset();
     const std::string text = PrintToPdf("Заявление.odt");
     EXPECT_NE(text.find("Иванова Мария"), std::string::npos) << text;
     auto second = std::dynamic_pointer_cast<office::LibreOffice>(office::SharedOffice());

@@ -271,7 +271,7 @@ TEST_F(TemplateLanguage, Failures)
         {"no printer", [&] { fake->Files.begin()->second.Printer = ""; }, "t.odt",
          "Ошибка печати.\nПроверьте настройки принтера.", true},
         {"the office stops in the middle", [&] {
-             fake->OnCall = [](const std::string& c) { if (c == "ExecuteSearch #=FIO(?![\\p{L}\\p{N}_])" || c.rfind("ExecuteSearch", 0) == 0) throw office::OfficeError("disposed"); };
+             fake->OnCall = [](const std::string& c) { if (c == "SetString") throw office::OfficeError("disposed"); };
          }, "t.odt", "Ошибка обращения к офисному пакету:\ndisposed", true},
     };
     for (const auto& c : cases) {

@@ -25,6 +25,8 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
+#include <com/sun/star/text/XTextViewCursor.hpp>
+#include <com/sun/star/text/XTextViewCursorSupplier.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XReplaceable.hpp>
 #include <com/sun/star/util/XReplaceDescriptor.hpp>
@@ -55,6 +57,17 @@ using rtl::OString;
 using com::sun::star::uno::Reference;
 using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The office's runtime keeps its type descriptions and bridge caches for the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libuno_sal.so\nleak:libuno_cppu.so\nleak:libuno_cppuhelpergcc3.so\nleak:libuno_salhelpergcc3.so\n"
+           "leak:libreglo.so\nleak:libstorelo.so\nleak:libunoidllo.so\nleak:libgcc3_uno.so\nleak:libbinaryurplo.so\n"
+           "leak:libbootstraplo.so\nleak:libintrospectionlo.so\nleak:libreflectionlo.so\nleak:libuuresolverlo.so\n"
+           "leak:libstocserviceslo.so\nleak:libconnectorlo.so\nleak:libacceptorlo.so\n";
+}
+#endif
 
 namespace office {
 namespace {
@@ -223,7 +236,17 @@ public:
     void Print(const PropertyValues& arguments) override
     {
         try {
-            Reference<view::XPrintable>(doc_, UNO_QUERY_THROW)->print(ToSequence(arguments));
+            // What the searches left selected would be printed alone.
+            Reference<frame::XModel> model(doc_, UNO_QUERY_THROW);
+            Reference<text::XTextViewCursorSupplier> views(model->getCurrentController(), UNO_QUERY);
+            if (views.is())
+                views->getViewCursor()->gotoStart(false);
+            Reference<view::XPrintable> printable(doc_, UNO_QUERY_THROW);
+            printable->print(ToSequence(arguments));
+            // The office may still be laying the pages out for the printer; closing the
+            // document then would print empty pages.
+            for (int i = 0; i < 600 && PrinterBusy(printable); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
         } catch (const uno::Exception& e) {
             Fail(e);
         }
@@ -261,6 +284,16 @@ public:
     }
 
 private:
+    static bool PrinterBusy(const Reference<view::XPrintable>& printable)
+    {
+        for (const beans::PropertyValue& p : printable->getPrinter())
+            if (p.Name == "IsBusy") {
+                bool busy = false;
+                p.Value >>= busy;
+                return busy;
+            }
+        return false;
+    }
     Reference<container::XIndexAccess> Bookmarks()
     {
         Reference<text::XBookmarksSupplier> supplier(doc_, UNO_QUERY_THROW);
@@ -288,6 +321,7 @@ std::string FindOfficeProgram()
 struct LibreOffice::Impl {
     pid_t pid = -1;
     QTemporaryDir profile{QDir::tempPath() + "/pelorin-office-XXXXXX"};
+    Reference<uno::XComponentContext> local;
     Reference<uno::XComponentContext> context;
     Reference<frame::XDesktop2> desktop;
 
@@ -318,6 +352,13 @@ struct LibreOffice::Impl {
         }
         desktop.clear();
         context.clear();
+        try {
+            Reference<lang::XComponent> bridge(local, UNO_QUERY);
+            if (bridge.is())
+                bridge->dispose();
+        } catch (...) {
+        }
+        local.clear();
         if (pid <= 0)
             return;
         // Asked to end, it has five seconds; then the launcher and the office are ended by force.
@@ -363,8 +404,8 @@ LibreOffice::LibreOffice(const LibreOfficeOptions& options) : impl_(std::make_un
     try {
         // Without it the bootstrap finds no UNO types and fails.
         setenv("URE_BOOTSTRAP", "vnd.sun.star.pathname:/usr/lib/libreoffice/program/fundamentalrc", 0);
-        Reference<uno::XComponentContext> local = cppu::defaultBootstrap_InitialComponentContext();
-        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(local);
+        impl_->local = cppu::defaultBootstrap_InitialComponentContext();
+        Reference<bridge::XUnoUrlResolver> resolver = bridge::UnoUrlResolver::create(impl_->local);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.StartTimeoutMs);
         for (;;) {
             try {

@@ -17,6 +17,11 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 
 #include <filesystem>
 #include <map>
@@ -25,6 +30,10 @@
 #include "WorkstationGlobals.h"
 #include "CHILDWIN.h"
 #include "FakeOffice.h"
+#ifdef PELORIN_HAVE_LIBREOFFICE
+#include "LibreOffice.h"
+#endif
+#include "ScopeGuard.h"
 #include "SysUtils.h"
 #include "classOpenOfficeTemplate.h"
 #include "FormSettings.h"
@@ -977,3 +986,95 @@ TEST_F(Printing, FailuresAreToldAndTheQuestionnaireKeepsItsData)
         EXPECT_TRUE(office->Log->Printed.empty());
     }
 }
+
+#ifdef PELORIN_HAVE_LIBREOFFICE
+namespace {
+
+// Runs a command and answers its exit code (-1 when it did not end in time).
+int RunCommand(const QString& program, const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (out)
+        *out = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+// "Печать" of the demo questionnaire through LibreOffice to CUPS's PDF printer, whose file
+// appears later in the user's PDF folder.
+TEST_F(Questionnaires, PrintingGoesToTheSystemsPrinter)
+{
+    if (!QFile::exists("/usr/sbin/cupsd") || !QFile::exists("/usr/lib/cups/backend/cups-pdf") ||
+        office::FindOfficeProgram().empty())
+        GTEST_SKIP() << "CUPS, its PDF printer or LibreOffice is not installed";
+    QString status;
+    RunCommand("lpstat", {"-r"}, &status);
+    QProcess cupsd;
+    if (!status.contains("is running")) {
+        cupsd.start("/usr/sbin/cupsd", {"-f"});
+        ASSERT_TRUE(cupsd.waitForStarted());
+        ASSERT_TRUE(RunUntil([] { QString s; RunCommand("lpstat", {"-r"}, &s); return s.contains("is running"); }, 10000));
+    }
+    const TScopeGuard stopCups([&] {
+        RunCommand("lpadmin", {"-x", "PelorinTestPDF"});
+        if (cupsd.state() != QProcess::NotRunning) {
+            cupsd.terminate();
+            cupsd.waitForFinished(10000);
+        }
+        office::ShutdownSharedOffice();
+    });
+    ASSERT_EQ(RunCommand("lpadmin", {"-p", "PelorinTestPDF", "-v", "cups-pdf:/", "-E", "-P",
+                              "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"}), 0);
+    ASSERT_EQ(RunCommand("lpadmin", {"-d", "PelorinTestPDF"}), 0);
+    // The office learns of the printers when it starts.
+    office::ShutdownSharedOffice();
+    const QDir pdfFolder(QString::fromStdString(AccountHomeFolder()) + "/PDF");
+    const QStringList before = pdfFolder.entryList({"*.pdf"}, QDir::Files);
+
+    std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/Заявление.odt", program + "Заявление.odt");
+    fmSettings->rgPrintAppl->SetItemIndex(0);
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    TMDIChild* child = Child();
+    ControlOf<TEdit>(child, "LASTNAME")->SetText("Сидорова");
+    ControlOf<TEdit>(child, "FIRSTNAME")->SetText("Анна");
+    QTest::mouseClick(child->Button3->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes()[0]);
+
+    QString printed;
+    ASSERT_TRUE(RunUntil([&] {
+        for (const QString& f : QDir(pdfFolder.path()).entryList({"*.pdf"}, QDir::Files))
+            if (!before.contains(f)) {
+                printed = pdfFolder.filePath(f);
+                return QFileInfo(printed).size() > 0;
+            }
+        return false;
+    }, 60000)) << "no PDF in " << pdfFolder.path().toStdString();
+    // CUPS's PDF printer keeps the glyphs but not their letters, so the page is looked at as
+    // a picture: the body of the application is there, not only its header and footer (the
+    // values themselves are read back from the office's own PDF export in the office tests).
+    const QString picture = QDir(QString::fromStdString(root.Path())).filePath("page");
+    int ink = 0;
+    RunUntil([&] {
+        if (RunCommand("pdftoppm", {"-r", "30", "-gray", "-singlefile", "-png", printed, picture}) != 0)
+            return false;
+        const QImage page(picture + ".png");
+        ink = 0;
+        for (int y = page.height() / 10; y < page.height() / 2; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 128;
+        return ink > 500;
+    }, 10000);
+    EXPECT_GT(ink, 500) << "the body of the page is blank";
+    if (!HasFailure())
+        QFile::remove(printed);
+}
+#endif
