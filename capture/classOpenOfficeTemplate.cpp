@@ -152,8 +152,27 @@ bool TOpenOfficeTemplate::FindReplace(const std::string& find, const std::string
 
 std::string TOpenOfficeTemplate::ExtendToDelimiter(const std::string& delimiters, const std::string& extra, bool)
 {
+    // One character at a time, at most 100 of them, up to the first delimiter: read as one
+    // stretch and cut where that delimiter stands, since every call goes to the office.
     const QString stops = QString::fromStdString(delimiters + extra);
-    std::string text;
+    const QString start = QString::fromStdString(FoundRange->String());
+    if (!start.isEmpty() && stops.contains(start.back()))
+        return start.toStdString();
+    if (FoundRange->GoRight(100, true)) {
+        const QString stretch = QString::fromStdString(FoundRange->String());
+        for (qsizetype i = start.size(); i < stretch.size(); ++i)
+            if (stops.contains(stretch[i])) {
+                FoundRange->CollapseToStart();
+                FoundRange->GoRight(int(i + 1), true);
+                return stretch.left(i + 1).toStdString();
+            }
+        return stretch.toStdString();
+    }
+    // Near the end of a table cell or of the text the office's cursor goes no further as
+    // one stretch: there it goes a character at a time.
+    FoundRange->CollapseToStart();
+    FoundRange->GoRight(int(start.size()), true);
+    std::string text = start.toStdString();
     for (int step = 0; step < 100; ++step) {
         text = FoundRange->String();
         const QString t = QString::fromStdString(text);

@@ -1,6 +1,8 @@
 #include "FakeOffice.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QString>
 
 namespace office {
@@ -65,13 +67,13 @@ public:
     }
     bool GoRight(int count, bool extend) override
     {
+        // As the office's cursor: as far as it can, answering whether it went all the way.
         const int size = int(Body().size());
-        if (end_ + count > size)
-            return false;
-        end_ += count;
+        const bool all = end_ + count <= size;
+        end_ = std::min(end_ + count, size);
         if (!extend)
             start_ = end_;
-        return true;
+        return all;
     }
     void CollapseToStart() override { end_ = start_; }
 
