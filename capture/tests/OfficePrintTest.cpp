@@ -185,3 +185,41 @@ TEST_F(OfficePrint, NoPrinterIsThePrintFailureAndEndsTheOffice)
 }
 
 } // namespace
+
+namespace {
+
+TEST(OfficeStart, AnOfficeThatIsMissingEndsOrDoesNotAnswerIsAFailureAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString silent = dir.filePath("silent-office");
+    SaveFileBytes(silent.toStdString(), "#!/bin/sh\nexec sleep 30\n");
+    QFile::setPermissions(silent, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString ending = dir.filePath("ending-office");
+    SaveFileBytes(ending.toStdString(), "#!/bin/sh\nexit 3\n");
+    QFile::setPermissions(ending, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Case {
+        const char* what;
+        std::string program;
+        const char* message;
+    } cases[] = {
+        {"missing", dir.filePath("no-office").toStdString(), "LibreOffice could not be started"},
+        {"ends at once", ending.toStdString(), "LibreOffice ended before it answered"},
+        {"never answers", silent.toStdString(), "LibreOffice did not answer in time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            office::LibreOffice office({c.program, 1500});
+            ADD_FAILURE() << "connected";
+        } catch (const office::OfficeError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+        }
+    }
+    // The office that never answered was ended with its group.
+    QProcess pgrep;
+    pgrep.start("pgrep", {"-f", silent});
+    pgrep.waitForFinished();
+    EXPECT_TRUE(pgrep.readAll().isEmpty());
+}
+
+} // namespace

@@ -344,9 +344,10 @@ struct LibreOffice::Impl {
     }
     void Stop()
     {
+        bool asked = false;
         if (desktop.is() && Alive()) {
             try {
-                desktop->terminate();
+                asked = desktop->terminate();
             } catch (...) {
             }
         }
@@ -361,8 +362,11 @@ struct LibreOffice::Impl {
         local.clear();
         if (pid <= 0)
             return;
-        // Asked to end, it has five seconds; then the launcher and the office are ended by force.
-        for (int i = 0; i < 50 && GroupLeft(); ++i)
+        // Asked to end, it has five seconds (one when it could not be asked); then the
+        // launcher and the office are ended by force.
+        if (!asked && GroupLeft())
+            kill(-pid, SIGTERM);
+        for (int i = 0; i < (asked ? 50 : 10) && GroupLeft(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (GroupLeft())
             kill(-pid, SIGKILL);
