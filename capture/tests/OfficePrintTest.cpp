@@ -121,6 +121,24 @@ TEST_F(OfficePrint, EachDemoTemplatePrintsTheQuestionnaire)
     }
 }
 
+TEST_F(OfficePrint, LongValuesLineBreaksAndAReadOnlyTemplate)
+{
+    CopyTemplate("Заявление.odt");
+    QFile::setPermissions(folder + "Заявление.odt", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const std::string long1000 = std::string(500, 'x') + " " + std::string(499, 'y');
+    Controls["DOC_WHO"] = long1000;
+    Controls["ADDR_STREET_REG"] = "первая строка\nвторая & $1 \\ строка";
+    const std::string text = PrintToPdf("Заявление.odt");
+    std::string flat;
+    for (char ch : text)
+        if (ch != ' ' && ch != '\n')
+            flat += ch;
+    EXPECT_NE(flat.find(std::string(500, 'x') + std::string(499, 'y')), std::string::npos) << text;
+    EXPECT_NE(text.find("первая строка"), std::string::npos) << text;
+    EXPECT_NE(text.find("вторая & $1 \\ строка"), std::string::npos) << text;
+    EXPECT_EQ(text.find("#="), std::string::npos) << text;
+}
+
 TEST_F(OfficePrint, AMissingTemplateSaysWhichFile)
 {
     TOpenOfficeTemplate printer;

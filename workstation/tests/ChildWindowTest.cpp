@@ -974,6 +974,10 @@ TEST_F(Printing, FailuresAreToldAndTheQuestionnaireKeepsItsData)
              OpenOfficeConnect = [this] { return office; };
              office->Files.begin()->second.Printer = "";
          }, "Ошибка печати."},
+        {"Word chosen", [this] {
+             AddTemplate("t.odt", "#=LASTNAME");
+             fmSettings->rgPrintAppl->SetItemIndex(1);
+         }, "Ошибка подключения к OLE серверу WinWord"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
