@@ -6,6 +6,7 @@
 
 #include "DataLorSQLite.h"
 #include "SysUtils.h"
+#include "classMsOfficeTemplate.h"
 #include "classOpenOfficeTemplate.h"
 
 namespace {
@@ -213,6 +214,8 @@ TWordTemplateBase* CreateWordTemplate(int kind)
     switch (kind) {
     case 0:
         return new TOpenOfficeTemplate();
+    case 1:
+        return new TMsOfficeTemplate();
     default:
         return nullptr;
     }

@@ -78,7 +78,7 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-// 0: the OpenOffice.org printer; 1: the Word printer (none on this platform yet); else null.
+// 0: the OpenOffice.org printer; 1: the Word printer; else null.
 TWordTemplateBase* CreateWordTemplate(int kind);
 
 // A character that can end a name as a word does: a letter, a digit or "_".

@@ -13,6 +13,7 @@
 
 #include "LibreOffice.h"
 #include "SysUtils.h"
+#include "classMsOfficeTemplate.h"
 #include "classOpenOfficeTemplate.h"
 
 namespace {
@@ -79,14 +80,22 @@ protected:
     {
         ASSERT_TRUE(QFile::copy(QString(PELORIN_BIN_DIR) + "/" + name, folder + name)) << name;
     }
-    std::string PrintToPdf(const char* chosen)
+    std::string PrintToPdf(const char* chosen, bool word = false)
     {
-        TOpenOfficeTemplate printer;
-        printer.PdfFile = (dir.path() + "/out.pdf").toStdString();
-        QFile::remove(QString::fromStdString(printer.PdfFile));
-        printer.PrintTemplate(chosen);
-        EXPECT_FALSE(printer.IsOpen);
-        return PdfText(QString::fromStdString(printer.PdfFile));
+        const std::string pdf = (dir.path() + "/out.pdf").toStdString();
+        QFile::remove(QString::fromStdString(pdf));
+        if (word) {
+            TMsOfficeTemplate printer;
+            printer.PdfFile = pdf;
+            printer.PrintTemplate(chosen);
+            EXPECT_FALSE(printer.IsOpen);
+        } else {
+            TOpenOfficeTemplate printer;
+            printer.PdfFile = pdf;
+            printer.PrintTemplate(chosen);
+            EXPECT_FALSE(printer.IsOpen);
+        }
+        return PdfText(QString::fromStdString(pdf));
     }
 
     static inline std::string startFailure;
@@ -100,14 +109,19 @@ TEST_F(OfficePrint, EachDemoTemplatePrintsTheQuestionnaire)
     struct Case {
         const char* what;
         const char* file;
-    } cases[] = {{"the .odt", "Заявление.odt"}, {"the .doc", "Заявление.doc"}};
+        bool word;
+    } cases[] = {{"the .odt", "Заявление.odt", false}, {"the .doc", "Заявление.doc", false},
+                 {"the .doc through the Word printer", "Заявление.doc", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         CopyTemplate(c.file);
-        const std::string text = PrintToPdf(c.file);
-        for (const char* expected : {"Иванова Мария", "IVANOVA MARIIA", "01.02.2003", "Женский", "г. Томск",
+        const std::string text = PrintToPdf(c.file, c.word);
+        // The Word printer leaves bookmarks as they are.
+        const char* bookmark = c.word ? "Место рождения: место рождения." : "Место рождения: г. Томск.";
+        EXPECT_NE(text.find(bookmark), std::string::npos) << text;
+        for (const char* expected : {"Иванова Мария", "IVANOVA MARIIA", "01.02.2003", "Женский",
                                      "6904", "123456", "ОВД \"Кировский\" #=LASTNAME", "15.03.2017", "634050",
                                      "пр. Ленина", "дом 30", "кв. 12", "Заявление № 4711", "первичное заявление",
                                      "31.12.2026", "/Иванова/", "Страница 1", "(сообщается устно)"})

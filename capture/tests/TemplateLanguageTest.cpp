@@ -56,11 +56,13 @@ protected:
         SaveFileBytes(path, "template");
         fake->Files[office::FileUrl(path)] = std::move(content);
     }
+    // Prints with the OpenOffice.org printer (kind 0) or the Word printer (kind 1).
     std::string Print(office::FakeDocumentContent content)
     {
-        AddTemplate("t.odt", std::move(content));
-        TOpenOfficeTemplate printer;
-        printer.PrintTemplate("t.odt");
+        const char* file = kind == 0 ? "t.odt" : "t.doc";
+        AddTemplate(file, std::move(content));
+        std::unique_ptr<TWordTemplateBase> printer(CreateWordTemplate(kind));
+        printer->PrintTemplate(file);
         EXPECT_EQ(fake->Log->Printed.size(), 1u);
         EXPECT_TRUE(fake->Log->Closed);
         return fake->Log->Printed.empty() ? std::string() : fake->Log->Printed.back();
@@ -69,6 +71,7 @@ protected:
     QTemporaryDir dir;
     std::string savedExe;
     std::shared_ptr<office::FakeOffice> fake;
+    int kind = 0;
 };
 
 TEST_F(TemplateLanguage, MarkersInTheText)
@@ -102,13 +105,15 @@ TEST_F(TemplateLanguage, MarkersInTheText)
         {"quotes, line breaks and 1000 characters", "#=LONG\r", Controls["LONG"] + "\r"},
         {"a template without markers prints unchanged", "Заявление\rна карту\r", "Заявление\rна карту\r"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fake->Log = std::make_shared<office::FakeDocumentLog>();
-        office::FakeDocumentContent content;
-        content.Body = c.body;
-        EXPECT_EQ(Print(content), c.printed);
-    }
+    for (int printer : {0, 1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (printer == 0 ? " (OpenOffice.org)" : " (Word)"));
+            kind = printer;
+            fake->Log = std::make_shared<office::FakeDocumentLog>();
+            office::FakeDocumentContent content;
+            content.Body = c.body;
+            EXPECT_EQ(Print(content), c.printed);
+        }
 }
 
 TEST_F(TemplateLanguage, ANameLongerThanTheExtensionEnds)
@@ -135,14 +140,34 @@ TEST_F(TemplateLanguage, Notes)
         {"a note of no kind", {{true, "просто примечание"}}, "VA", "VA"},
         {"a note's value holding markup", {{true, "#=<A>MARKUP"}}, "VA.", "#=FIO V1 #$Date."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        fake->Log = std::make_shared<office::FakeDocumentLog>();
-        office::FakeDocumentContent content;
-        content.Body = c.body;
-        content.Fields = c.fields;
-        EXPECT_EQ(Print(content), c.printed);
-    }
+    for (int printer : {0, 1})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (printer == 0 ? " (OpenOffice.org)" : " (Word)"));
+            kind = printer;
+            fake->Log = std::make_shared<office::FakeDocumentLog>();
+            office::FakeDocumentContent content;
+            content.Body = c.body;
+            content.Fields = c.fields;
+            EXPECT_EQ(Print(content), c.printed);
+        }
+}
+
+TEST_F(TemplateLanguage, TheWordPrinterLeavesBookmarksAndOpensTheDocFile)
+{
+    kind = 1;
+    office::FakeDocumentContent content;
+    content.Body = "Ф: x.";
+    content.Bookmarks = {{"FIO", 3, 4}};
+    AddTemplate("w.odt", content);
+    content.Body = "doc: x.";
+    content.Bookmarks = {{"FIO", 5, 6}};
+    AddTemplate("w.doc", content);
+    std::unique_ptr<TWordTemplateBase> printer(CreateWordTemplate(1));
+    printer->PrintTemplate("w.odt");
+    ASSERT_EQ(fake->Log->Printed.size(), 1u);
+    EXPECT_EQ(fake->Log->Printed[0], "doc: x.");
+    EXPECT_EQ(printer->ClassName(), std::string("TMsOfficeTemplate"));
+    EXPECT_EQ(CreateWordTemplate(2), nullptr);
 }
 
 TEST_F(TemplateLanguage, Bookmarks)

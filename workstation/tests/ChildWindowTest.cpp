@@ -959,6 +959,10 @@ TEST_F(Printing, TwoTemplatesOpenTheChooserOverBoth)
 
 TEST_F(Printing, FailuresAreToldAndTheQuestionnaireKeepsItsData)
 {
+    Child()->OpenDialog1 = [](const std::vector<std::string>&, std::string&) {
+        ADD_FAILURE() << "no chooser expected";
+        return false;
+    };
     struct Case {
         const char* what;
         std::function<void()> arrange;
@@ -974,9 +978,14 @@ TEST_F(Printing, FailuresAreToldAndTheQuestionnaireKeepsItsData)
              OpenOfficeConnect = [this] { return office; };
              office->Files.begin()->second.Printer = "";
          }, "Ошибка печати."},
-        {"Word chosen", [this] {
-             AddTemplate("t.odt", "#=LASTNAME");
+        {"Word chosen, no office", [this] {
+             AddTemplate("t.doc", "#=LASTNAME");
+             Child()->OpenDialog1 = [](const std::vector<std::string>&, std::string& chosen) {
+                 chosen = "t.doc";
+                 return true;
+             };
              fmSettings->rgPrintAppl->SetItemIndex(1);
+             OpenOfficeConnect = [] { return std::shared_ptr<office::IOffice>(); };
          }, "Ошибка подключения к OLE серверу WinWord"},
     };
     for (const auto& c : cases) {
