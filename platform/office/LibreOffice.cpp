@@ -60,7 +60,8 @@ using com::sun::star::uno::UNO_QUERY_THROW;
 
 #if defined(__SANITIZE_ADDRESS__)
 // The office's runtime keeps its type descriptions and bridge caches for the process.
-extern "C" const char* __lsan_default_suppressions()
+// Weak, so that a program with suppressions of its own keeps them.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
 {
     return "leak:libuno_sal.so\nleak:libuno_cppu.so\nleak:libuno_cppuhelpergcc3.so\nleak:libuno_salhelpergcc3.so\n"
            "leak:libreglo.so\nleak:libstorelo.so\nleak:libunoidllo.so\nleak:libgcc3_uno.so\nleak:libbinaryurplo.so\n"
