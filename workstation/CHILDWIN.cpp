@@ -1,6 +1,9 @@
 #include "CHILDWIN.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -12,7 +15,9 @@
 #include "Dialogs.h"
 #include "SysUtils.h"
 #include "classApplicationStore.h"
+#include "FormSettings.h"
 #include "classFormFiles.h"
+#include "classWordTemplateBase.h"
 #include "frameEditFormDesigner.h"
 
 TMDIChild* PrintingChild = nullptr;
@@ -48,6 +53,26 @@ TButton* MakeButton(TMDIChild* form, TWinControl* parent, const char* name, int 
     return b;
 }
 
+// The file chooser over the program folder's templates; it stays in that folder.
+bool ChooseTemplateFile(const std::vector<std::string>& templates, std::string& chosen)
+{
+    const QString folder = QString::fromStdString(ProgramFolder());
+    QFileDialog dialog(nullptr, QString(), folder, "Файл шаблона (*.doc *.odt)");
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setSidebarUrls({});
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, folder](const QString& d) {
+        if (QDir(d) != QDir(folder))
+            dialog.setDirectory(folder);
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QFileInfo file(dialog.selectedFiles().front());
+    chosen = file.fileName().toStdString();
+    return QDir(file.absolutePath()) == QDir(folder) &&
+           std::find(templates.begin(), templates.end(), chosen) != templates.end();
+}
+
 } // namespace
 
 TMDIChild::TMDIChild(TComponent* owner) : TForm(owner)
@@ -79,8 +104,8 @@ TMDIChild::TMDIChild(TComponent* owner) : TForm(owner)
     aPrint1->SetHint("Печать заявления на получение кампусной карты");
     aOk->OnExecute = [this](TObject* s) { bnOkClick(s); };
     aTake->OnExecute = [this](TObject* s) { bnTakeClick(s); };
-    // Printing comes with its own part of the program.
-    aPrint1->SetEnabled(false);
+    aPrint1->OnExecute = [this](TObject* s) { Button3Click(s); };
+    OpenDialog1 = ChooseTemplateFile;
     Action1 = MakeAction(this, "Action1", "Action1", "Ctrl+Tab");
     Action1->OnExecute = [this](TObject* s) { Button1Click(s); };
     aHelp = MakeAction(this, "aHelp", "Справка", "F1");
@@ -142,6 +167,29 @@ void TMDIChild::AlignControls()
 {
     TForm::AlignControls();
     FormResize(this);
+}
+
+void TMDIChild::Button3Click(TObject*)
+{
+    PrintingChild = this;
+    PStringList templates;
+    const QDir folder(QString::fromStdString(ProgramFolder()));
+    for (const char* pattern : {"*.doc", "*.odt"})
+        for (const QString& name : folder.entryList({pattern}, QDir::Files, QDir::Unsorted))
+            templates.List->push_back(name.toStdString());
+    if (templates.List->empty()) {
+        MessageBox("Не найдено ни одного шаблона печати.\nПереинсталяция программы исправит эту проблему.",
+                   "Ошибка печати", MB_OK | MB_ICONERROR);
+        return;
+    }
+    const bool word = fmSettings && fmSettings->rgPrintAppl->ItemIndex() != 0;
+    std::unique_ptr<TWordTemplateBase> printer(CreateWordTemplate(word ? 1 : 0));
+    if (!printer)
+        throw EWordTemplateError("Ошибка подключения к OLE серверу WinWord");
+    std::string chosen = templates.List->front();
+    if (templates.List->size() > 1 && !(OpenDialog1 && OpenDialog1(*templates.List, chosen)))
+        return;
+    printer->PrintTemplate(chosen);
 }
 
 void TMDIChild::Button2Click(TObject*) { Close(); }

@@ -3,6 +3,7 @@
 // buttons to save, apply, close and print, page stepping by keyboard and the size
 // that every questionnaire window shares.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ public:
 
     void bnOkClick(TObject* sender);
     void bnTakeClick(TObject* sender);
+    // "Печать": prints the application from a template of the program folder.
+    void Button3Click(TObject* sender);
+    // The template chooser: offers the program folder's templates; answers false when cancelled.
+    std::function<bool(const std::vector<std::string>& templates, std::string& chosen)> OpenDialog1;
     void Button2Click(TObject* sender);
     void Button1Click(TObject* sender);
     // Shows the next (or previous) visible page and puts the keyboard on its first control.

@@ -17,6 +17,11 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 
 #include <filesystem>
 #include <map>
@@ -25,6 +30,13 @@
 #include "WorkstationEnvironment.h"
 #include "WorkstationGlobals.h"
 #include "CHILDWIN.h"
+#include "FakeOffice.h"
+#ifdef PELORIN_HAVE_LIBREOFFICE
+#include "LibreOffice.h"
+#endif
+#include "ScopeGuard.h"
+#include "SysUtils.h"
+#include "classOpenOfficeTemplate.h"
 #include "FormSettings.h"
 #include "FormUserLogin.h"
 #include "QuestionnaireFixture.h"
@@ -821,3 +833,219 @@ TEST_F(Questionnaires, EveryFieldOfTheDemoQuestionnaireIsWideEnoughForItsText)
     }
     EXPECT_GE(checked, 120);
 }
+
+namespace {
+
+// "Печать" over an in-memory office: the templates of the program folder, filled from
+// the questionnaire whose print it is.
+class Printing : public Questionnaires {
+protected:
+    void SetUp() override
+    {
+        Questionnaires::SetUp();
+        office = std::make_shared<office::FakeOffice>();
+        OpenOfficeConnect = [this] { return office; };
+        fmSettings->rgPrintAppl->SetItemIndex(0);
+        MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+        ASSERT_EQ(MainForm->MDIChildCount(), 1);
+        ControlOf<TEdit>(Child(), "LASTNAME")->SetText("Петров");
+    }
+    void TearDown() override
+    {
+        OpenOfficeConnect = nullptr;
+        Questionnaires::TearDown();
+    }
+    void AddTemplate(const std::string& name, const std::string& body)
+    {
+        SaveFileBytes(program + name, "template");
+        office::FakeDocumentContent content;
+        content.Body = body;
+        office->Files[office::FileUrl(program + name)] = content;
+    }
+    void ClickPrint(TMDIChild* child) { QTest::mouseClick(child->Button3->Widget(), Qt::LeftButton); }
+    std::shared_ptr<office::FakeOffice> office;
+};
+
+} // namespace
+
+TEST_F(Printing, OneTemplatePrintsAtOnceWithTheQuestionnairesTexts)
+{
+    AddTemplate("zayavlenie.odt", "Фамилия: #=LASTNAME.\r");
+    TMDIChild* child = Child();
+    child->OpenDialog1 = [](const std::vector<std::string>&, std::string&) {
+        ADD_FAILURE() << "no chooser for one template";
+        return false;
+    };
+    ASSERT_TRUE(child->aPrint1->Enabled());
+    ClickPrint(child);
+    EXPECT_EQ(PrintingChild, child);
+    ASSERT_EQ(office->Log->Printed.size(), 1u);
+    EXPECT_EQ(office->Log->Printed[0], "Фамилия: Петров.\r");
+    EXPECT_TRUE(office->Log->Closed);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(Printing, TwoTemplatesOpenTheChooserOverBoth)
+{
+    AddTemplate("a.doc", "doc #=LASTNAME");
+    AddTemplate("b.odt", "odt #=LASTNAME");
+    TMDIChild* child = Child();
+    struct Case {
+        const char* what;
+        bool choose;
+        const char* chosen;
+        std::vector<std::string> printed;
+    } cases[] = {
+        {"cancelled", false, "", {}},
+        {"the .odt", true, "b.odt", {"odt Петров"}},
+        {"the .doc, printed from itself", true, "a.doc", {"doc Петров"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        office->Log = std::make_shared<office::FakeDocumentLog>();
+        std::vector<std::string> offered;
+        child->OpenDialog1 = [&](const std::vector<std::string>& templates, std::string& chosen) {
+            offered = templates;
+            chosen = c.chosen;
+            return c.choose;
+        };
+        ClickPrint(child);
+        EXPECT_EQ(offered, (std::vector<std::string>{"a.doc", "b.odt"}));
+        EXPECT_EQ(office->Log->Printed, c.printed);
+    }
+}
+
+TEST_F(Printing, FailuresAreToldAndTheQuestionnaireKeepsItsData)
+{
+    Child()->OpenDialog1 = [](const std::vector<std::string>&, std::string&) {
+        ADD_FAILURE() << "no chooser expected";
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string text;
+    } cases[] = {
+        {"no template", [] {}, "Не найдено ни одного шаблона печати.\nПереинсталяция программы исправит эту проблему."},
+        {"no office", [this] {
+             AddTemplate("t.odt", "#=LASTNAME");
+             OpenOfficeConnect = [] { return std::shared_ptr<office::IOffice>(); };
+         }, "Ошибка подключения к OLE серверу OpenOffice.org"},
+        {"no printer", [this] {
+             AddTemplate("t.odt", "#=LASTNAME");
+             OpenOfficeConnect = [this] { return office; };
+             office->Files.begin()->second.Printer = "";
+         }, "Ошибка печати."},
+        {"Word chosen, no office", [this] {
+             AddTemplate("t.doc", "#=LASTNAME");
+             Child()->OpenDialog1 = [](const std::vector<std::string>&, std::string& chosen) {
+                 chosen = "t.doc";
+                 return true;
+             };
+             fmSettings->rgPrintAppl->SetItemIndex(1);
+             OpenOfficeConnect = [] { return std::shared_ptr<office::IOffice>(); };
+         }, "Ошибка подключения к OLE серверу WinWord"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.Boxes.clear();
+        c.arrange();
+        ClickPrint(Child());
+        ASSERT_EQ(boxes.Boxes.size(), 1u);
+        EXPECT_NE(boxes.Boxes[0].text.find(c.text), std::string::npos) << boxes.Boxes[0].text;
+        EXPECT_EQ(ControlOf<TEdit>(Child(), "LASTNAME")->Text(), "Петров");
+        EXPECT_TRUE(office->Log->Printed.empty());
+    }
+}
+
+#ifdef PELORIN_HAVE_LIBREOFFICE
+namespace {
+
+// Runs a command and answers its exit code (-1 when it did not end in time).
+int RunCommand(const QString& program, const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    if (out)
+        *out = QString::fromUtf8(p.readAll());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+// "Печать" of the demo questionnaire through LibreOffice to CUPS's PDF printer, whose file
+// appears later in the user's PDF folder.
+TEST_F(Questionnaires, PrintingGoesToTheSystemsPrinter)
+{
+    if (!QFile::exists("/usr/sbin/cupsd") || !QFile::exists("/usr/lib/cups/backend/cups-pdf") ||
+        office::FindOfficeProgram().empty())
+        GTEST_SKIP() << "CUPS, its PDF printer or LibreOffice is not installed";
+    QString status;
+    RunCommand("lpstat", {"-r"}, &status);
+    QProcess cupsd;
+    if (!status.contains("is running")) {
+        cupsd.start("/usr/sbin/cupsd", {"-f"});
+        ASSERT_TRUE(cupsd.waitForStarted());
+        ASSERT_TRUE(RunUntil([] { QString s; RunCommand("lpstat", {"-r"}, &s); return s.contains("is running"); }, 10000));
+    }
+    const TScopeGuard stopCups([&] {
+        RunCommand("lpadmin", {"-x", "PelorinTestPDF"});
+        if (cupsd.state() != QProcess::NotRunning) {
+            cupsd.terminate();
+            cupsd.waitForFinished(10000);
+        }
+        office::ShutdownSharedOffice();
+    });
+    ASSERT_EQ(RunCommand("lpadmin", {"-p", "PelorinTestPDF", "-v", "cups-pdf:/", "-E", "-P",
+                              "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"}), 0);
+    ASSERT_EQ(RunCommand("lpadmin", {"-d", "PelorinTestPDF"}), 0);
+    // The office learns of the printers when it starts.
+    office::ShutdownSharedOffice();
+    const QDir pdfFolder(QString::fromStdString(AccountHomeFolder()) + "/PDF");
+    const QStringList before = pdfFolder.entryList({"*.pdf"}, QDir::Files);
+
+    std::filesystem::copy_file(std::string(PELORIN_BIN_DIR) + "/Заявление.odt", program + "Заявление.odt");
+    fmSettings->rgPrintAppl->SetItemIndex(0);
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    TMDIChild* child = Child();
+    ControlOf<TEdit>(child, "LASTNAME")->SetText("Сидорова");
+    ControlOf<TEdit>(child, "FIRSTNAME")->SetText("Анна");
+    QTest::mouseClick(child->Button3->Widget(), Qt::LeftButton);
+    EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : Boxes()[0]);
+
+    QString printed;
+    ASSERT_TRUE(RunUntil([&] {
+        for (const QString& f : QDir(pdfFolder.path()).entryList({"*.pdf"}, QDir::Files))
+            if (!before.contains(f)) {
+                printed = pdfFolder.filePath(f);
+                return QFileInfo(printed).size() > 0;
+            }
+        return false;
+    }, 60000)) << "no PDF in " << pdfFolder.path().toStdString();
+    // CUPS's PDF printer keeps the glyphs but not their letters, so the page is looked at as
+    // a picture: the body of the application is there, not only its header and footer (the
+    // values themselves are read back from the office's own PDF export in the office tests).
+    const QString picture = QDir(QString::fromStdString(root.Path())).filePath("page");
+    int ink = 0;
+    RunUntil([&] {
+        if (RunCommand("pdftoppm", {"-r", "30", "-gray", "-singlefile", "-png", printed, picture}) != 0)
+            return false;
+        const QImage page(picture + ".png");
+        ink = 0;
+        for (int y = page.height() / 10; y < page.height() / 2; ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink += qGray(page.pixel(x, y)) < 128;
+        return ink > 500;
+    }, 10000);
+    EXPECT_GT(ink, 500) << "the body of the page is blank";
+    if (!HasFailure())
+        QFile::remove(printed);
+}
+#endif
