@@ -45,7 +45,8 @@ TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
         for (const char* name : {"_Create", "_Close", "_StartRC", "_StopRC", "_CollectCameras",
                                  "_CamerasCount", "_GetCameraName", "_Connect", "_IsZoomAvailable",
                                  "_MaxZoom", "_ZoomStep", "_SetZoomPos", "_PhotoSizePtr",
-                                 "_SetImageSize", "_GetMinFreeMB"})
+                                 "_SetImageSize", "_GetMinFreeMB", "_ShowDialog", "_CloseDialog",
+                                 "_RestartVideo", "_SetFileName", "_SetImageConteiner"})
             EXPECT_TRUE(::dlsym(library.get(), name)) << name;
 
         auto create = reinterpret_cast<bool (*)(const char*)>(::dlsym(library.get(), "_Create"));
