@@ -167,6 +167,7 @@ TPhotoForm::TPhotoForm(TComponent* owner, TCameraEventHandler handler)
     SetBorderStyle(bsDialog);
     TFont font;
     font.Name = "MS Sans Serif";
+    font.Height = 11;
     SetFont(font);
     QPalette palette = Widget()->palette();
     palette.setColor(QPalette::Window, SkyBlue);
@@ -178,6 +179,11 @@ TPhotoForm::TPhotoForm(TComponent* owner, TCameraEventHandler handler)
     pnCaption->SetParent(this);
     pnCaption->SetAlign(alTop);
     pnCaption->SetHeight(30);
+    // A panel of this platform shows no caption of its own.
+    captionText_ = new TLabel(this);
+    captionText_->SetParent(pnCaption);
+    captionText_->SetAlign(alClient);
+    captionText_->SetAlignment(taCenter);
     pnControl = new TPanel(this);
     pnControl->SetParent(this);
     pnControl->SetAlign(alRight);
@@ -249,7 +255,7 @@ TPhotoForm::TPhotoForm(TComponent* owner, TCameraEventHandler handler)
     SaveBtn->OnClick = [this](TObject* s) { SaveBtnClick(s); };
     cbDouble = new TCheckBox(this);
     cbDouble->SetParent(pnControl);
-    cbDouble->SetBounds(11, 102, 125, 17);
+    cbDouble->SetBounds(8, 102, 134, 17);
     cbDouble->SetCaption("увеличить в 2 раза");
     cbDouble->OnClick = [this](TObject*) { doubleZoom_ = cbDouble->Checked(); };
 
@@ -424,6 +430,7 @@ void TPhotoForm::SetFileName(const std::string& name)
 {
     photoName_ = name;
     pnCaption->SetCaption(name);
+    captionText_->SetCaption(name);
 }
 
 // --- the viewfinder ----------------------------------------------------------------------

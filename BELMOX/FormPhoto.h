@@ -137,6 +137,7 @@ private:
     void SetControlsForCapture(bool capturing);
     bool WriteFile(const std::string& file, const std::string& bytes);
 
+    TLabel* captionText_;
     class TBusy;
     class TMouseFilter;
     struct Data;

@@ -240,9 +240,16 @@ TEST_F(PhotoFormTest, TheDialogShowsTheNameAndTheViewfinder)
     EXPECT_EQ(form.Width(), 482);
     EXPECT_EQ(form.Height(), 365);
     // A look at the dialog by hand: BELMOX_SCREENSHOT=/tmp/photo-dialog.png
+    // and the photo with its crop frame beside it, "-photo" added to the name.
     if (const char* shot = std::getenv("BELMOX_SCREENSHOT")) {
         ProcessPosted();
         form.Widget()->grab().save(shot);
+        sdk->SetNextPhoto(ViewFinderPicture(640, 480));
+        form.CaptureButton->Click();
+        ProcessPosted();
+        std::string photoShot = shot;
+        photoShot.insert(photoShot.rfind('.'), "-photo");
+        form.Widget()->grab().save(QString::fromStdString(photoShot));
     }
     EXPECT_TRUE(host.events.empty());
 }
