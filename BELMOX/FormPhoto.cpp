@@ -74,14 +74,15 @@ void Draw(TPaintBox& box, const QImage& image)
 
 QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 
-// The free space of the folder's file system in kilobytes; -1 when it cannot be read.
-int64_t FreeKilobytes(const std::string& folder)
+int64_t FileSystemFreeKilobytes(const std::string& folder)
 {
     struct statvfs fs {};
     if (::statvfs(folder.c_str(), &fs) != 0)
         return -1;
     return int64_t(fs.f_bavail) * int64_t(fs.f_frsize) / 1024;
 }
+
+TFreeSpaceProbe gFreeKilobytes = &FileSystemFreeKilobytes;
 
 void ProcessPending()
 {
@@ -92,6 +93,7 @@ void ProcessPending()
 } // namespace
 
 void SetPhotoSounds(IPhotoSounds* sounds) { gSounds = sounds ? sounds : &gDesktopSounds; }
+void SetFreeSpaceProbe(TFreeSpaceProbe probe) { gFreeKilobytes = probe ? probe : &FileSystemFreeKilobytes; }
 
 struct TPhotoForm::Data {
     QImage picture;
@@ -901,10 +903,11 @@ void TPhotoForm::SaveBtnClick(TObject*)
         file = (s.dstpath.back() == '/' ? s.dstpath : s.dstpath + "/") + file;
     const std::string folder = std::filesystem::path(file).parent_path().string();
     bool saved = false;
-    if (!lentImage_ && (file[0] != '/' || FreeKilobytes(folder) < 0)) {
+    const int64_t freeKilobytes = lentImage_ || file[0] != '/' ? -1 : gFreeKilobytes(folder);
+    if (!lentImage_ && freeKilobytes < 0) {
         MessageBox("Не удалось обработать указанный в параметрах путь\nНевозможно определить свободное дисковое простанство",
                    DialogCaption, MB_OK | MB_ICONINFORMATION);
-    } else if (!lentImage_ && FreeKilobytes(folder) <= int64_t(s.minfreemb) * 1024) {
+    } else if (!lentImage_ && freeKilobytes <= int64_t(s.minfreemb) * 1024) {
         MessageBox("Недостаточно места на диске  для продолжения работы", DialogCaption, MB_OK | MB_ICONINFORMATION);
     } else {
         try {

@@ -40,6 +40,11 @@ public:
 // Null puts the desktop's player back.
 void SetPhotoSounds(IPhotoSounds* sounds);
 
+// The free kilobytes of a folder's file system, -1 when they cannot be read; null puts
+// the file system's own answer back.
+using TFreeSpaceProbe = int64_t (*)(const std::string& folder);
+void SetFreeSpaceProbe(TFreeSpaceProbe probe);
+
 class TPhotoForm : public TForm {
     PLATFORM_CLASS(TPhotoForm)
 public:

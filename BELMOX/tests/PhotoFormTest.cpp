@@ -305,7 +305,7 @@ TEST_F(PhotoFormTest, EachActionGivesItsEvents)
     enum TAction { Cancel, SaveAccepted, SaveRefusedByHost, LostIdle, LostDuringCapture,
                    LostAfterClose, Battery3, Battery2, Battery4, Battery3DuringCapture, SaveToRelativeFile,
                    CaptureFails, CloseExport, CancelDuringCapture, EscapeDuringCapture, CloseExportDuringCapture,
-                   CloseExportInHandler, CloseAfterClose, RestartAfterClose, BackToViewfinder };
+                   CloseExportInHandler, CloseInLostHandler, CloseAfterClose, RestartAfterClose, BackToViewfinder };
     struct Case {
         const char* name;
         TAction action;
@@ -330,6 +330,7 @@ TEST_F(PhotoFormTest, EachActionGivesItsEvents)
         {"escape during the capture does nothing", EscapeDuringCapture, {}, true},
         {"_CloseDialog during the capture closes after it", CloseExportDuringCapture, {2}, false},
         {"_CloseDialog from the host's handler", CloseExportInHandler, {0, 2}, false},
+        {"_Close from the handler of a loss, then _CloseDialog", CloseInLostHandler, {2, 4}, false},
         {"_CloseDialog after _Close", CloseAfterClose, {2}, false},
         {"_RestartVideo after _Close; the operator still cancels", RestartAfterClose, {0, 2}, false},
         {"back to the viewfinder", BackToViewfinder, {}, true},
@@ -429,6 +430,17 @@ TEST_F(PhotoFormTest, EachActionGivesItsEvents)
             };
             form.CancelButton->Click();
             EXPECT_EQ(BelmoxDialog(), nullptr);
+            break;
+        case CloseInLostHandler:
+            host.onEvent = [](int event) {
+                if (event == 4)
+                    Belmox_Close();
+            };
+            sdk->LoseCamera();
+            ProcessPosted();
+            EXPECT_EQ(Belmox_CamerasCount(), -1) << "no camera object";
+            EXPECT_TRUE(Belmox_RestartVideo());
+            Belmox_CloseDialog();
             break;
         case CloseAfterClose:
             Belmox_Close();
@@ -540,6 +552,35 @@ TEST_F(PhotoFormTest, APhotoIsSavedToAFileOnlyWhenThereIsRoomForIt)
             EXPECT_EQ(boxes.Boxes[0].text, c.message);
         }
     }
+}
+
+int64_t gFree = 0;
+int64_t FakeFree(const std::string&) { return gFree; }
+
+TEST_F(PhotoFormTest, TheFreeSpaceMustBeMoreThanTheLeastAllowed)
+{
+    struct Case {
+        int64_t freeKilobytes;
+        int minfreemb;
+        std::vector<int> events;
+    };
+    const Case cases[] = {
+        {1024, 1, {0}}, {1025, 1, {1, 2}}, {0, 0, {0}}, {1, 0, {1, 2}}, {10 * 1024, 10, {0}},
+    };
+    const std::string out = folder / "out";
+    std::filesystem::create_directory(out);
+    SetFreeSpaceProbe(&FakeFree);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.freeKilobytes) + " KB free, minfreemb " + std::to_string(c.minfreemb));
+        gFree = c.freeKilobytes;
+        FreshCamera("dstpath=" + out + "\nminfreemb=" + std::to_string(c.minfreemb) + "\n");
+        Open();
+        Capture();
+        BelmoxDialog()->SaveBtn->Click();
+        ProcessPosted();
+        EXPECT_EQ(host.events, c.events);
+    }
+    SetFreeSpaceProbe(nullptr);
 }
 
 TEST_F(PhotoFormTest, TheCropFrameOfAPhoto)
