@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -507,17 +506,11 @@ TEST_F(PhotoFormTest, APhotoIsSavedToAFileOnlyWhenThereIsRoomForIt)
     };
     const std::string out = folder / "out";
     std::filesystem::create_directory(out);
-    // One megabyte more than there is.
-    struct statvfs fs {};
-    ASSERT_EQ(::statvfs(out.c_str(), &fs), 0);
-    const std::string tooMuch = std::to_string(int64_t(fs.f_bavail) * int64_t(fs.f_frsize) / (1024 * 1024) + 1);
     const std::string pathMessage =
         "Не удалось обработать указанный в параметрах путь\nНевозможно определить свободное дисковое простанство";
     const Case cases[] = {
         {"a JPEG file", "gtype=jpg\ndstpath=" + out + "\n", {1, 2}, "photo-1.jpg", ""},
         {"a BMP file", "gtype=bmp\ndstpath=" + out + "/\n", {1, 2}, "photo-1.bmp", ""},
-        {"no room", "gtype=jpg\nminfreemb=" + tooMuch + "\ndstpath=" + out + "\n", {0}, "",
-         "Недостаточно места на диске  для продолжения работы"},
         {"a folder that is not there", "gtype=jpg\ndstpath=" + out + "/none\n", {0}, "", pathMessage},
         {"no folder", "gtype=jpg\n", {0}, "", pathMessage},
         {"a JPEG that cannot be written", "gtype=jpg\ndstpath=" + out + "/blocked\n", {0}, "",
@@ -579,6 +572,12 @@ TEST_F(PhotoFormTest, TheFreeSpaceMustBeMoreThanTheLeastAllowed)
         BelmoxDialog()->SaveBtn->Click();
         ProcessPosted();
         EXPECT_EQ(host.events, c.events);
+        if (c.events.front() == 0) {
+            ASSERT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_EQ(boxes.Boxes[0].text, "Недостаточно места на диске  для продолжения работы");
+            EXPECT_EQ(boxes.Boxes[0].caption, "Фотографирование");
+            EXPECT_TRUE(BelmoxDialog()->Visible());
+        }
     }
     SetFreeSpaceProbe(nullptr);
 }
