@@ -515,7 +515,8 @@ void TPhotoForm::FrameCallback(TMemoryStream* stream, void* self)
 
 void TPhotoForm::ApplyPreviewLayout(int width, int height)
 {
-    if (closed_)
+    // A frame that came before the capture leaves the photo's layout alone.
+    if (closed_ || photoMode_)
         return;
     PreviewPanel->SetBounds(5, 5, width, height);
     SetDialogSize(width, height);
