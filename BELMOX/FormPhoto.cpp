@@ -166,6 +166,7 @@ TPhotoForm::TPhotoForm(TComponent* owner, TCameraEventHandler handler)
 {
     SetName("PhotoForm");
     SetCaption(DialogCaption);
+    SetBorderIcons(0);
     SetBorderStyle(bsDialog);
     TFont font;
     font.Name = "MS Sans Serif";
