@@ -181,6 +181,33 @@ struct TWidget {
     float value = 0, minimum = 0, maximum = 0, step = 0;
 };
 
+// A lock that waits with a bound: the timed wait of std::timed_mutex is hidden from
+// ThreadSanitizer, which then takes its unlock for a fault.
+class TBoundedLock {
+public:
+    template <class D> bool try_lock_for(D time)
+    {
+        std::unique_lock lock(m_);
+        if (!free_.wait_for(lock, time, [&] { return !held_; }))
+            return false;
+        held_ = true;
+        return true;
+    }
+    void unlock()
+    {
+        {
+            std::lock_guard lock(m_);
+            held_ = false;
+        }
+        free_.notify_one();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable free_;
+    bool held_ = false;
+};
+
 } // namespace
 
 // libgphoto2's lists of camera drivers and ports, loaded once for the device records.
@@ -195,7 +222,7 @@ struct TGPhotoCameraSdk::TCamera {
     std::string model, port;
     CameraAbilities abilities{};
     // Every call on the camera holds it; the threads check their session under it.
-    std::timed_mutex io;
+    TBoundedLock io;
     TContextPtr context;
     TCameraPtr camera;
     std::atomic<unsigned> session{0}; // 0: not connected
@@ -263,21 +290,18 @@ struct TGPhotoCameraSdk::TCamera {
             gp_camera_exit(camera.get(), context.get());
     }
 
+    int Widget(const char* name, TWidgetPtr& widget);
     int ReadWidget(const char* name, TWidget& out);
-    int WriteWidget(const char* name, const void* value);
     prResponse Describe(uint16_t code, TProperty& out);
     prResponse SetProperty(uint16_t code, uint16_t value);
 };
 
 // --- the camera's configuration --------------------------------------------------------
 
-int TGPhotoCameraSdk::TCamera::ReadWidget(const char* name, TWidget& out)
+namespace {
+
+int ReadWidget(CameraWidget* raw, TWidget& out)
 {
-    CameraWidget* raw = nullptr;
-    const int result = gp_camera_get_single_config(camera.get(), name, &raw, context.get());
-    if (result < GP_OK)
-        return result;
-    TWidgetPtr widget(raw);
     gp_widget_get_type(raw, &out.type);
     int readonly = 0;
     gp_widget_get_readonly(raw, &readonly);
@@ -286,7 +310,7 @@ int TGPhotoCameraSdk::TCamera::ReadWidget(const char* name, TWidget& out)
     case GP_WIDGET_RANGE:
         gp_widget_get_range(raw, &out.minimum, &out.maximum, &out.step);
         gp_widget_get_value(raw, &out.value);
-        break;
+        return GP_OK;
     case GP_WIDGET_RADIO:
     case GP_WIDGET_MENU:
         for (int i = 0, n = gp_widget_count_choices(raw); i < n; ++i) {
@@ -299,43 +323,28 @@ int TGPhotoCameraSdk::TCamera::ReadWidget(const char* name, TWidget& out)
         const char* text = nullptr;
         gp_widget_get_value(raw, &text);
         out.text = text ? text : "";
-        break;
+        return GP_OK;
     }
     default:
         return GP_ERROR_NOT_SUPPORTED;
     }
-    return GP_OK;
 }
-
-int TGPhotoCameraSdk::TCamera::WriteWidget(const char* name, const void* value)
-{
-    CameraWidget* raw = nullptr;
-    int result = gp_camera_get_single_config(camera.get(), name, &raw, context.get());
-    if (result < GP_OK)
-        return result;
-    TWidgetPtr widget(raw);
-    result = gp_widget_set_value(raw, value);
-    if (result < GP_OK)
-        return result;
-    return gp_camera_set_single_config(camera.get(), name, raw, context.get());
-}
-
-namespace {
 
 struct TPropertyKind {
     uint16_t code;
     const char* widget;
     int (*codeOf)(const std::string& label); // null: the choice's position is its code
+    bool ownSetting; // a camera without the control keeps its own setting
 };
 
 const TPropertyKind PropertyKinds[] = {
-    {prPTP_DEV_PROP_ZOOM_POS, "zoom", nullptr},
-    {prPTP_DEV_PROP_IMAGE_SIZE, "imagesize", nullptr},
-    {prPTP_DEV_PROP_COMP_QUALITY, "imagequality", &GPhotoQualityCode},
-    {prPTP_DEV_PROP_STROBE_SETTING, "flashmode", &GPhotoFlashCode},
-    {prPTP_DEV_PROP_WB_SETTING, "whitebalance", &GPhotoWhiteBalanceCode},
+    {prPTP_DEV_PROP_ZOOM_POS, "zoom", nullptr, false},
+    {prPTP_DEV_PROP_IMAGE_SIZE, "imagesize", nullptr, true},
+    {prPTP_DEV_PROP_COMP_QUALITY, "imagequality", &GPhotoQualityCode, true},
+    {prPTP_DEV_PROP_STROBE_SETTING, "flashmode", &GPhotoFlashCode, false},
+    {prPTP_DEV_PROP_WB_SETTING, "whitebalance", &GPhotoWhiteBalanceCode, false},
     {prPTP_DEV_PROP_EXPOSURE_COMP, "exposurecompensation",
-     static_cast<int (*)(const std::string&)>(&GPhotoExposureCode)},
+     static_cast<int (*)(const std::string&)>(&GPhotoExposureCode), false},
 };
 
 const TPropertyKind* KindOf(uint16_t code)
@@ -346,7 +355,7 @@ const TPropertyKind* KindOf(uint16_t code)
     return nullptr;
 }
 
-constexpr uint8_t QualityFine = 3;
+constexpr uint16_t QualityFine = 3;
 
 // The choices that have a code, each code once, in the camera's order.
 std::vector<std::pair<uint16_t, std::string>> Coded(const TPropertyKind& kind, const TWidget& w)
@@ -354,7 +363,7 @@ std::vector<std::pair<uint16_t, std::string>> Coded(const TPropertyKind& kind, c
     std::vector<std::pair<uint16_t, std::string>> coded;
     for (size_t i = 0; i < w.choices.size(); ++i) {
         const int code = kind.codeOf ? kind.codeOf(w.choices[i]) : int(i);
-        if (code < 0 || code > 0xFFFF)
+        if (code < 0 || code > 0xFF)
             continue;
         if (std::none_of(coded.begin(), coded.end(), [&](const auto& c) { return c.first == code; }))
             coded.emplace_back(uint16_t(code), w.choices[i]);
@@ -380,50 +389,45 @@ std::vector<std::pair<uint16_t, float>> RangeSteps(const TWidget& w)
     return steps;
 }
 
-} // namespace
+uint16_t Clamp16(float v, long low) { return uint16_t(std::clamp(std::lround(v), low, 0xFFFFl)); }
 
-prResponse TGPhotoCameraSdk::TCamera::Describe(uint16_t code, TProperty& out)
+// The property as the SDK describes it, from its widget (null: the camera has none).
+prResponse PropertyOf(uint16_t code, CameraWidget* raw, TProperty& out)
 {
     const TPropertyKind* kind = KindOf(code);
-    if (!kind)
-        return prERROR_NOT_SUPPORTED;
     TWidget w;
-    const int result = ReadWidget(kind->widget, w);
-    const bool own = code == prPTP_DEV_PROP_IMAGE_SIZE || code == prPTP_DEV_PROP_COMP_QUALITY;
-    if (result < GP_OK && !own)
-        return GPhotoAnswer(result);
+    if (!kind || (raw && ReadWidget(raw, w) < GP_OK) || (!raw && !kind->ownSetting))
+        return prERROR_NOT_SUPPORTED;
     out = TProperty{};
     out.settable = !w.readonly;
     if (code == prPTP_DEV_PROP_ZOOM_POS) {
         out.size = 2;
-        if (result >= GP_OK && w.type == GP_WIDGET_RANGE) {
+        if (w.type == GP_WIDGET_RANGE) {
             out.form = FormRange;
-            out.minimum = uint16_t(std::clamp(std::lround(w.minimum), 0l, 0xFFFFl));
-            out.maximum = uint16_t(std::clamp(std::lround(w.maximum), 0l, 0xFFFFl));
-            out.step = uint16_t(std::clamp(std::lround(w.step), 1l, 0xFFFFl));
-            out.current = uint16_t(std::clamp(std::lround(w.value), 0l, 0xFFFFl));
+            out.minimum = Clamp16(w.minimum, 0);
+            out.maximum = Clamp16(w.maximum, 0);
+            out.step = Clamp16(w.step, 1);
+            out.current = Clamp16(w.value, 0);
             return prOK;
         }
     }
     if (code == prPTP_DEV_PROP_EXPOSURE_COMP && w.type == GP_WIDGET_RANGE) {
-        for (const auto& [c, v] : RangeSteps(w))
-            out.values.push_back(c);
+        for (const auto& step : RangeSteps(w))
+            out.values.push_back(step.first);
         const int current = GPhotoExposureCode(w.value);
         out.current = uint16_t(current < 0 ? 0xFF : current);
         return prOK;
     }
-    const auto coded = result >= GP_OK ? Coded(*kind, w) : decltype(Coded(*kind, w)){};
-    // Without a control, or without a fine quality, the camera keeps its own setting: the
-    // remote release must not fail over it.
-    if (own && (coded.empty() || (code == prPTP_DEV_PROP_COMP_QUALITY &&
-                                  std::none_of(coded.begin(), coded.end(), [](const auto& c) {
-                                      return c.first == QualityFine;
-                                  })))) {
+    const auto coded = Coded(*kind, w);
+    // Without a control that can be set, or without a fine quality, the camera keeps its own
+    // setting: the remote release must not fail over it.
+    const bool fine = std::any_of(coded.begin(), coded.end(), [](const auto& c) { return c.first == QualityFine; });
+    if (kind->ownSetting &&
+        (coded.empty() || w.readonly || (code == prPTP_DEV_PROP_COMP_QUALITY && !fine))) {
         out.ownSetting = true;
         out.settable = true;
-        const uint16_t only = code == prPTP_DEV_PROP_COMP_QUALITY ? QualityFine : 0;
-        out.values = {only};
-        out.current = only;
+        out.current = code == prPTP_DEV_PROP_COMP_QUALITY ? QualityFine : 0;
+        out.values = {out.current};
         return prOK;
     }
     out.current = 0xFF;
@@ -435,37 +439,100 @@ prResponse TGPhotoCameraSdk::TCamera::Describe(uint16_t code, TProperty& out)
     return prOK;
 }
 
-prResponse TGPhotoCameraSdk::TCamera::SetProperty(uint16_t code, uint16_t value)
+// Puts the value with the SDK's code into the widget; changed when the camera must be told.
+prResponse PutProperty(uint16_t code, CameraWidget* raw, uint16_t value, bool& changed)
 {
+    changed = false;
     TProperty p;
-    if (const prResponse answer = Describe(code, p))
+    if (const prResponse answer = PropertyOf(code, raw, p))
         return answer;
     if (!p.settable)
         return prERROR_NOT_SUPPORTED;
     if (p.ownSetting)
         return value == p.current ? prOK : prERROR_INVALID_PARAMETER;
-    const TPropertyKind& kind = *KindOf(code);
     TWidget w;
-    if (const int result = ReadWidget(kind.widget, w); result < GP_OK)
-        return GPhotoAnswer(result);
+    ReadWidget(raw, w);
+    int result = GP_ERROR_BAD_PARAMETERS;
     if (w.type == GP_WIDGET_RANGE) {
         float target = value;
         if (code == prPTP_DEV_PROP_EXPOSURE_COMP) {
             const auto steps = RangeSteps(w);
             auto step = std::find_if(steps.begin(), steps.end(),
                                      [&](const auto& s) { return s.first == value; });
-            if (step == steps.end())
-                return prERROR_INVALID_PARAMETER;
-            target = step->second;
-        } else if (target < w.minimum || target > w.maximum) {
-            return prERROR_INVALID_PARAMETER;
+            if (step != steps.end())
+                result = gp_widget_set_value(raw, &step->second);
+        } else if (target >= w.minimum && target <= w.maximum) {
+            result = gp_widget_set_value(raw, &target);
         }
-        return GPhotoAnswer(WriteWidget(kind.widget, &target));
+    } else {
+        for (const auto& [c, label] : Coded(*KindOf(code), w))
+            if (c == value) {
+                result = gp_widget_set_value(raw, label.c_str());
+                break;
+            }
     }
-    for (const auto& [c, label] : Coded(kind, w))
-        if (c == value)
-            return GPhotoAnswer(WriteWidget(kind.widget, label.c_str()));
-    return prERROR_INVALID_PARAMETER;
+    changed = result >= GP_OK;
+    return GPhotoAnswer(result);
+}
+
+} // namespace
+
+int TGPhotoCameraSdk::TCamera::Widget(const char* name, TWidgetPtr& widget)
+{
+    CameraWidget* raw = nullptr;
+    const int result = gp_camera_get_single_config(camera.get(), name, &raw, context.get());
+    widget.reset(result >= GP_OK ? raw : nullptr);
+    return result;
+}
+
+int TGPhotoCameraSdk::TCamera::ReadWidget(const char* name, TWidget& out)
+{
+    TWidgetPtr widget;
+    const int result = Widget(name, widget);
+    return result < GP_OK ? result : ::ReadWidget(widget.get(), out);
+}
+
+prResponse TGPhotoCameraSdk::TCamera::Describe(uint16_t code, TProperty& out)
+{
+    const TPropertyKind* kind = KindOf(code);
+    if (!kind)
+        return prERROR_NOT_SUPPORTED;
+    TWidgetPtr widget;
+    const int result = Widget(kind->widget, widget);
+    if (result < GP_OK && !kind->ownSetting)
+        return GPhotoAnswer(result);
+    return PropertyOf(code, widget.get(), out);
+}
+
+prResponse TGPhotoCameraSdk::TCamera::SetProperty(uint16_t code, uint16_t value)
+{
+    const TPropertyKind* kind = KindOf(code);
+    if (!kind)
+        return prERROR_NOT_SUPPORTED;
+    TWidgetPtr widget;
+    const int result = Widget(kind->widget, widget);
+    if (result < GP_OK && !kind->ownSetting)
+        return GPhotoAnswer(result);
+    bool changed;
+    const prResponse answer = PutProperty(code, widget.get(), value, changed);
+    if (answer != prOK || !changed)
+        return answer;
+    return GPhotoAnswer(gp_camera_set_single_config(camera.get(), kind->widget, widget.get(),
+                                                    context.get()));
+}
+
+prResponse GPhotoDescribe(prUInt16 code, CameraWidget* widget, std::vector<uint8_t>& descriptor)
+{
+    TProperty p;
+    const prResponse answer = PropertyOf(code, widget, p);
+    descriptor = answer == prOK ? DescriptorOf(code, p) : std::vector<uint8_t>();
+    return answer;
+}
+
+prResponse GPhotoPut(prUInt16 code, CameraWidget* widget, prUInt16 value)
+{
+    bool changed;
+    return PutProperty(code, widget, value, changed);
 }
 
 // --- the backend -----------------------------------------------------------------------

@@ -8,8 +8,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "PRSDK.h"
+
+typedef struct _CameraWidget CameraWidget;
 
 class TGPhotoCameraSdk : public ICameraSdk {
 public:
@@ -76,5 +79,9 @@ int GPhotoExposureCode(double ev);
 int GPhotoExposureCode(const std::string& label);
 // The battery state of a "batterylevel" text: 3 critical, 2 low, 1 else.
 int GPhotoBatteryState(const std::string& level);
+// A configuration widget as the SDK's property descriptor (null: the camera has no such
+// control), and a value with the SDK's code put into it.
+prResponse GPhotoDescribe(prUInt16 code, CameraWidget* widget, std::vector<uint8_t>& descriptor);
+prResponse GPhotoPut(prUInt16 code, CameraWidget* widget, prUInt16 value);
 // The message for a camera that could not be opened.
 std::string GPhotoOpenFailureText(int result, const std::string& model);

@@ -5,6 +5,7 @@
 #include <gphoto2/gphoto2.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,140 @@ TEST(GPhotoCameraSdkTest, AnOpenFailureNamesTheFileManagerWhenTheDeviceIsHeld)
         EXPECT_EQ(GPhotoAnswer(c.result), c.answer) << c.result;
     }
     EXPECT_EQ(GPhotoAnswer(GP_OK), prOK);
+}
+
+// A configuration widget as a camera offers it.
+struct TWidgetFree {
+    void operator()(CameraWidget* w) const { gp_widget_free(w); }
+};
+using TWidget = std::unique_ptr<CameraWidget, TWidgetFree>;
+
+TWidget Choices(std::vector<const char*> choices, const char* value, bool readonly = false)
+{
+    CameraWidget* w = nullptr;
+    gp_widget_new(GP_WIDGET_RADIO, "choices", &w);
+    for (const char* choice : choices)
+        gp_widget_add_choice(w, choice);
+    gp_widget_set_value(w, value);
+    gp_widget_set_readonly(w, readonly);
+    return TWidget(w);
+}
+
+TWidget Range(float minimum, float maximum, float step, float value)
+{
+    CameraWidget* w = nullptr;
+    gp_widget_new(GP_WIDGET_RANGE, "range", &w);
+    gp_widget_set_range(w, minimum, maximum, step);
+    gp_widget_set_value(w, &value);
+    return TWidget(w);
+}
+
+TEST(GPhotoCameraSdkTest, ConfigurationWidgetsReadAsThePropertyDescriptorsTheLibraryReads)
+{
+    struct Case {
+        const char* name;
+        prUInt16 code;
+        TWidget widget;
+        bool settable;
+        std::vector<uint16_t> values; // an enumeration of one-byte values
+        uint16_t current;
+    };
+    Case cases[] = {
+        {"flash", prPTP_DEV_PROP_STROBE_SETTING,
+         Choices({"Off", "Auto", "Red-eye automatic", "Rear Curtain Sync", "On"}, "Auto"), true,
+         {0, 1, 5, 2}, 1},
+        {"flash without a code", prPTP_DEV_PROP_STROBE_SETTING,
+         Choices({"Off", "Rear Curtain Sync"}, "Rear Curtain Sync"), true, {0}, 0xFF},
+        {"white balance, read only", prPTP_DEV_PROP_WB_SETTING,
+         Choices({"Automatic", "Daylight", "Fluorescent", "Fluorescent Lamp 2"}, "Daylight", true),
+         false, {0, 1, 4}, 1},
+        {"exposure as choices", prPTP_DEV_PROP_EXPOSURE_COMP,
+         Choices({"-0.7", "-0.3", "0", "+0.3", "+0.7"}, "+0.3"), true,
+         {0x1D, 0x1B, 0x18, 0x15, 0x13}, 0x15},
+        {"exposure as a slider", prPTP_DEV_PROP_EXPOSURE_COMP, Range(-1, 1, 1.0f / 3, 0), true,
+         {0x20, 0x1D, 0x1B, 0x18, 0x15, 0x13, 0x10}, 0x18},
+        {"image sizes", prPTP_DEV_PROP_IMAGE_SIZE, Choices({"4000x3000", "2048x1536"}, "2048x1536"),
+         true, {0, 1}, 1},
+        {"no image size control", prPTP_DEV_PROP_IMAGE_SIZE, nullptr, true, {0}, 0},
+        {"quality", prPTP_DEV_PROP_COMP_QUALITY, Choices({"Normal", "Fine", "Superfine"}, "Normal"),
+         true, {2, 3, 5}, 2},
+        {"quality without a fine one", prPTP_DEV_PROP_COMP_QUALITY, Choices({"RAW"}, "RAW"), true,
+         {3}, 3},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> d;
+        ASSERT_EQ(GPhotoDescribe(c.code, c.widget.get(), d), prOK);
+        ASSERT_GE(d.size(), 10 + c.values.size());
+        uint16_t code;
+        std::memcpy(&code, d.data(), 2);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(d[4], c.settable ? 1 : 0);
+        EXPECT_EQ(d[6], c.current);
+        EXPECT_EQ(d[7], 2) << "an enumeration";
+        EXPECT_EQ(d[8] | d[9] << 8, int(c.values.size()));
+        EXPECT_EQ(std::vector<uint16_t>(d.begin() + 10, d.end()), c.values);
+    }
+}
+
+TEST(GPhotoCameraSdkTest, TheZoomIsARangeOfTwoByteValuesOrNotAvailable)
+{
+    std::vector<uint8_t> d;
+    TWidget zoom = Range(0, 8, 1, 3);
+    ASSERT_EQ(GPhotoDescribe(prPTP_DEV_PROP_ZOOM_POS, zoom.get(), d), prOK);
+    auto at16 = [&](size_t at) { return d[at] | d[at + 1] << 8; };
+    EXPECT_EQ(at16(0), prPTP_DEV_PROP_ZOOM_POS);
+    EXPECT_EQ(d[4], 1);
+    EXPECT_EQ(at16(7), 3) << "the current position";
+    EXPECT_EQ(d[9], 1) << "a range";
+    EXPECT_EQ(at16(10), 0);
+    EXPECT_EQ(at16(12), 8);
+    EXPECT_EQ(at16(14), 1);
+
+    TWidget steps = Choices({"1x", "2x"}, "1x");
+    ASSERT_EQ(GPhotoDescribe(prPTP_DEV_PROP_ZOOM_POS, steps.get(), d), prOK);
+    EXPECT_EQ(d[9], 2) << "no range: the library offers no zoom";
+    EXPECT_EQ(GPhotoDescribe(prPTP_DEV_PROP_ZOOM_POS, nullptr, d), prERROR_NOT_SUPPORTED);
+    EXPECT_EQ(GPhotoDescribe(prPTP_DEV_PROP_STROBE_SETTING, nullptr, d), prERROR_NOT_SUPPORTED);
+    EXPECT_EQ(GPhotoDescribe(prPTP_DEV_PROP_ROTATION_ANGLE, zoom.get(), d), prERROR_NOT_SUPPORTED);
+}
+
+TEST(GPhotoCameraSdkTest, AValueIsPutIntoTheWidgetAsTheChoiceOrNumberOfItsCode)
+{
+    auto text = [](CameraWidget* w) {
+        const char* value = nullptr;
+        gp_widget_get_value(w, &value);
+        return std::string(value ? value : "");
+    };
+    auto number = [](CameraWidget* w) {
+        float value = 0;
+        gp_widget_get_value(w, &value);
+        return value;
+    };
+    TWidget flash = Choices({"Off", "Auto", "Red-eye automatic"}, "Off");
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_STROBE_SETTING, flash.get(), 5), prOK);
+    EXPECT_EQ(text(flash.get()), "Red-eye automatic");
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_STROBE_SETTING, flash.get(), 4), prERROR_INVALID_PARAMETER);
+    EXPECT_EQ(text(flash.get()), "Red-eye automatic");
+
+    TWidget zoom = Range(0, 8, 1, 0);
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_ZOOM_POS, zoom.get(), 5), prOK);
+    EXPECT_EQ(number(zoom.get()), 5.0f);
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_ZOOM_POS, zoom.get(), 9), prERROR_INVALID_PARAMETER);
+    EXPECT_EQ(number(zoom.get()), 5.0f);
+
+    TWidget exposure = Range(-2, 2, 1.0f / 3, 0);
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_EXPOSURE_COMP, exposure.get(), 0x15), prOK);
+    EXPECT_NEAR(number(exposure.get()), 1.0 / 3, 1e-4);
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_EXPOSURE_COMP, exposure.get(), 0x14), prERROR_INVALID_PARAMETER)
+        << "no half steps on this slider";
+
+    // A camera without the control keeps its own quality; only the fine one is taken.
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_COMP_QUALITY, nullptr, 3), prOK);
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_COMP_QUALITY, nullptr, 2), prERROR_INVALID_PARAMETER);
+    TWidget fixed = Choices({"Automatic", "Daylight"}, "Daylight", true);
+    EXPECT_EQ(GPhotoPut(prPTP_DEV_PROP_WB_SETTING, fixed.get(), 0), prERROR_NOT_SUPPORTED);
+    EXPECT_EQ(text(fixed.get()), "Daylight");
 }
 
 TEST(GPhotoCameraSdkTest, FlashWhiteBalanceAndQualityChoicesReadAsTheSdkCodes)
