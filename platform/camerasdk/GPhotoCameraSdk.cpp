@@ -421,7 +421,8 @@ prResponse PropertyOf(uint16_t code, CameraWidget* raw, TProperty& out)
     const auto coded = Coded(*kind, w);
     // Without a control that can be set, or without a fine quality, the camera keeps its own
     // setting: the remote release must not fail over it.
-    const bool fine = std::any_of(coded.begin(), coded.end(), [](const auto& c) { return c.first == QualityFine; });
+    const bool fine = std::any_of(coded.begin(), coded.end(),
+                                  [](const auto& c) { return c.first == QualityFine; });
     if (kind->ownSetting &&
         (coded.empty() || w.readonly || (code == prPTP_DEV_PROP_COMP_QUALITY && !fine))) {
         out.ownSetting = true;
@@ -1265,7 +1266,8 @@ std::string GPhotoOpenFailureText(int result, const std::string& model)
     if (IsBusy(result))
         text += "USB-устройство занято другой программой.";
     else
-        text += "ошибка libgphoto2 " + std::to_string(result) + " (" + gp_result_as_string(result) + ").";
+        text += "ошибка libgphoto2 " + std::to_string(result) + " (" +
+                gp_result_as_string(result) + ").";
     if (IsBusy(result) || IsIoFailure(result))
         text += "\nВозможно, камеру держит служба камер файлового менеджера рабочего стола "
                 "(gvfs-gphoto2-volume-monitor): отключите камеру в файловом менеджере или "

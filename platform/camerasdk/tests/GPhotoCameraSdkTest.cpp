@@ -97,26 +97,27 @@ TEST(GPhotoCameraSdkTest, ACameraThatIsNotThereAnswersAnErrorWithItsMessage)
 
 TEST(GPhotoCameraSdkTest, AnOpenFailureNamesTheFileManagerWhenTheDeviceIsHeld)
 {
+    const std::string opening = "Не удалось открыть камеру «A620»: ";
     const std::string hint = "служба камер файлового менеджера";
     struct Case {
         int result;
         prResponse answer;
-        const char* start;
+        const char* reason;
         bool hint;
     };
     const Case cases[] = {
-        {GP_ERROR_IO_USB_CLAIM, prERROR_DEVICE_BUSY, "Не удалось открыть камеру «A620»: USB-устройство занято", true},
-        {GP_ERROR_IO_LOCK, prERROR_DEVICE_BUSY, "Не удалось открыть камеру «A620»: USB-устройство занято", true},
-        {GP_ERROR_CAMERA_BUSY, prERROR_DEVICE_BUSY, "Не удалось открыть камеру «A620»: USB-устройство занято", true},
-        {GP_ERROR_IO, 0xA004, "Не удалось открыть камеру «A620»: ошибка libgphoto2 -7", true},
-        {GP_ERROR_IO_USB_FIND, 0xA004, "Не удалось открыть камеру «A620»: ошибка libgphoto2 -52", true},
-        {GP_ERROR_MODEL_NOT_FOUND, prERROR_INVALID_PARAMETER, "Не удалось открыть камеру «A620»: ошибка libgphoto2 -105", false},
-        {GP_ERROR_NOT_SUPPORTED, prERROR_NOT_SUPPORTED, "Не удалось открыть камеру «A620»: ошибка libgphoto2 -6", false},
-        {GP_ERROR_NO_MEMORY, 0xA002, "Не удалось открыть камеру «A620»: ошибка libgphoto2 -3", false},
+        {GP_ERROR_IO_USB_CLAIM, prERROR_DEVICE_BUSY, "USB-устройство занято", true},
+        {GP_ERROR_IO_LOCK, prERROR_DEVICE_BUSY, "USB-устройство занято", true},
+        {GP_ERROR_CAMERA_BUSY, prERROR_DEVICE_BUSY, "USB-устройство занято", true},
+        {GP_ERROR_IO, 0xA004, "ошибка libgphoto2 -7", true},
+        {GP_ERROR_IO_USB_FIND, 0xA004, "ошибка libgphoto2 -52", true},
+        {GP_ERROR_MODEL_NOT_FOUND, prERROR_INVALID_PARAMETER, "ошибка libgphoto2 -105", false},
+        {GP_ERROR_NOT_SUPPORTED, prERROR_NOT_SUPPORTED, "ошибка libgphoto2 -6", false},
+        {GP_ERROR_NO_MEMORY, 0xA002, "ошибка libgphoto2 -3", false},
     };
     for (const Case& c : cases) {
         const std::string text = GPhotoOpenFailureText(c.result, "A620");
-        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+        EXPECT_EQ(text.rfind(opening + c.reason, 0), 0u) << text;
         EXPECT_EQ(text.find(hint) != std::string::npos, c.hint) << text;
         EXPECT_EQ(GPhotoAnswer(c.result), c.answer) << c.result;
     }
