@@ -21,6 +21,7 @@
 #include "Forms.h"
 #include "KeyboardLayout.h"
 #include "SQLiteQuery.h"
+#include "ScopeGuard.h"
 #include "SysUtils.h"
 #include "XMLDoc.h"
 #include "classDelimitedString.h"
@@ -255,17 +256,15 @@ void TfrEditFormDesigner::LoadForm(const std::string& formFileName)
         return;
     Designer = std::make_unique<TXmlFormDesigner>(formFileName, this);
     auto hook = [this] { dsFrame->OnDataChange = [this](TObject* s, TField* f) { dsFrameDataChange(s, f); }; };
-    Busy = true;
-    try {
+    {
+        Busy = true;
+        TScopeGuard built([this, hook] {
+            Busy = false;
+            hook();
+        });
         Designer->Build();
         Designer->Layout(true);
-    } catch (...) {
-        Busy = false;
-        hook();
-        throw;
     }
-    Busy = false;
-    hook();
     laidOutWidth_ = pcPages->Width();
     Relayout();
     RememberLoadedValues();
@@ -377,15 +376,10 @@ void TfrEditFormDesigner::dsFrameDataChange(TObject*, TField* field)
     if (Busy || !field || !Designer)
         return;
     Busy = true;
-    try {
-        TComponent* c = FindControl(field->FieldName());
-        if (c && std::string(c->ClassName()) == "TDBLookupComboBox")
-            Designer->RunEvents(c, ",sql,");
-    } catch (...) {
-        Busy = false;
-        throw;
-    }
-    Busy = false;
+    TScopeGuard done([this] { Busy = false; });
+    TComponent* c = FindControl(field->FieldName());
+    if (c && std::string(c->ClassName()) == "TDBLookupComboBox")
+        Designer->RunEvents(c, ",sql,");
 }
 
 void TfrEditFormDesigner::AppendRecord()
