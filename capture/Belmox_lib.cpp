@@ -137,9 +137,10 @@ void TWrapperBelmox::Load()
         {"_CamerasCount", api_.CamerasCount != nullptr}, {"_Connect", api_.Connect != nullptr},
         {"_ShowDialog", api_.ShowDialog != nullptr},
     };
+    // Such a library is no camera library to use; the operator hears of it when the camera is asked for.
     for (const auto& [name, found] : required)
         if (!found) {
-            HeldMessage = "В библиотеке " + path + " нет функции " + name;
+            unusable_ = "В библиотеке " + path + " нет функции " + name + ".";
             return;
         }
     loaded_ = true;
@@ -168,7 +169,7 @@ void TWrapperBelmox::OpenDialog(const std::string& photoName)
     if (NotResponding)
         throw ECameraLibraryText(CameraNotRespondingText);
     if (!loaded_)
-        throw ECameraLibraryText(LibraryNotLoadedText);
+        throw ECameraLibraryText(LibraryNotLoadedText + (unusable_.empty() ? "" : "\n" + unusable_));
     if (api_.ShowDialog(Handler(), photoName.c_str())) {
         lent_ = nullptr; // a new dialog holds no image of anyone
         return;

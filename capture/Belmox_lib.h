@@ -89,6 +89,7 @@ private:
 
     void* module_ = nullptr;
     bool loaded_ = false;
+    std::string unusable_; // why a library that loaded cannot be used
     TBelmoxEntryPoints api_;
     TCameraNotify saved_, closed_, cancelled_;
     const TJPEGImage* lent_ = nullptr;

@@ -488,8 +488,7 @@ TEST_F(CameraBinding, TheLibraryIsLoadedFromTheProgramsFolderOnly)
     const LoadCase cases[] = {
         {"whole", FAKE_BELMOX_WHOLE, nullptr, false, true, "", true},
         {"without the optional entry points", FAKE_BELMOX_NOOPTIONAL, nullptr, false, true, "", false},
-        {"without _ShowDialog", FAKE_BELMOX_NOSHOWDIALOG, nullptr, false, false, "В библиотеке ", false,
-         " нет функции _ShowDialog"},
+        {"without _ShowDialog", FAKE_BELMOX_NOSHOWDIALOG, nullptr, false, false, "", false},
         {"only in the current folder", nullptr, FAKE_BELMOX_WHOLE, false, false, "Не найдена библиотека ", false},
         {"nowhere", nullptr, nullptr, false, false, "Не найдена библиотека ", false},
         {"no library", nullptr, nullptr, true, false, "Не удалось загрузить библиотеку ", false, ":\n"},
@@ -512,7 +511,11 @@ TEST_F(CameraBinding, TheLibraryIsLoadedFromTheProgramsFolderOnly)
         std::filesystem::current_path(startFolder);
         EXPECT_EQ(binding.Loaded(), c.loaded);
         const std::string path = program / "libbelmox.so";
-        if (c.message[0]) {
+        if (!c.loaded && !c.message[0]) {
+            EXPECT_TRUE(binding.HeldMessage.empty()) << "a library that loaded is no missing one";
+            EXPECT_EQ(OpenFailure(binding), std::string("text: ") + LibraryNotLoadedText + "\nВ библиотеке " + path +
+                                                " нет функции _ShowDialog.");
+        } else if (c.message[0]) {
             EXPECT_EQ(binding.HeldMessage.substr(0, std::string(c.message).size() + path.size() + std::string(c.tail).size()),
                       c.message + path + c.tail);
             EXPECT_TRUE(boxes.Boxes.empty()) << "held back until a box can show";
