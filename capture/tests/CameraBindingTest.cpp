@@ -10,6 +10,7 @@
 
 #include "../../Common/tests/StoreTestSupport.h"
 #include "Belmox_lib.h"
+#include "FakeCameraLibrary.h"
 #include "Dialogs.h"
 #include "FormWaitCameraAction.h"
 #include "Forms.h"
@@ -20,94 +21,6 @@
 
 namespace {
 
-// What the stand-in library answers and what it was asked.
-struct TScript {
-    std::vector<bool> show = {true}; // answers of _ShowDialog in turn; the last one repeats
-    bool create = true, collect = true, connect = true;
-    int count = 1, startRC = 0;
-    std::vector<std::string> calls;
-    std::string settingsFile;
-    TCameraEventHandler handler;
-    TJPEGImage* lent = reinterpret_cast<TJPEGImage*>(1);
-    std::string waitDuringCreate, waitDuringClose; // the wait window's text then; "-" none
-};
-TScript* script = nullptr;
-
-std::string WaitText() { return fmWaitCameraAction ? fmWaitCameraAction->lbText->Caption() : "-"; }
-
-bool FakeCreate(const char* name)
-{
-    script->calls.push_back("_Create");
-    script->settingsFile = name;
-    script->waitDuringCreate = WaitText();
-    return script->create;
-}
-void FakeClose()
-{
-    script->calls.push_back("_Close");
-    script->waitDuringClose = WaitText();
-}
-int FakeStartRC()
-{
-    script->calls.push_back("_StartRC");
-    return script->startRC;
-}
-bool FakeCollectCameras()
-{
-    script->calls.push_back("_CollectCameras");
-    return script->collect;
-}
-int FakeCamerasCount()
-{
-    script->calls.push_back("_CamerasCount");
-    return script->count;
-}
-bool FakeConnect(int index)
-{
-    script->calls.push_back("_Connect(" + std::to_string(index) + ")");
-    return script->connect;
-}
-bool FakeShowDialog(TCameraEventHandler handler, const char* name)
-{
-    script->calls.push_back("_ShowDialog(" + std::string(name) + ")");
-    script->handler = handler;
-    const bool answer = script->show.front();
-    if (script->show.size() > 1)
-        script->show.erase(script->show.begin());
-    return answer;
-}
-void FakeCloseDialog() { script->calls.push_back("_CloseDialog"); }
-bool FakeSetImageConteiner(TJPEGImage* image)
-{
-    script->calls.push_back(image ? "_SetImageConteiner" : "_SetImageConteiner(null)");
-    script->lent = image;
-    return true;
-}
-bool FakeRestartVideo()
-{
-    script->calls.push_back("_RestartVideo");
-    return true;
-}
-
-TBelmoxEntryPoints FakeTable(bool optional = true)
-{
-    TBelmoxEntryPoints t;
-    t.Create = FakeCreate;
-    t.Close = FakeClose;
-    t.StartRC = FakeStartRC;
-    t.CollectCameras = FakeCollectCameras;
-    t.CamerasCount = FakeCamerasCount;
-    t.Connect = FakeConnect;
-    t.ShowDialog = FakeShowDialog;
-    if (optional) {
-        t.CloseDialog = FakeCloseDialog;
-        t.SetImageConteiner = FakeSetImageConteiner;
-        t.RestartVideo = FakeRestartVideo;
-    }
-    return t;
-}
-
-using Calls = std::vector<std::string>;
 const Calls ConnectSequence = {"_ShowDialog()", "_Create", "_CollectCameras", "_CamerasCount", "_Connect(0)",
                                "_StartRC"};
 const char* const StartFailed = "Не могу стартовать удаленное управление\n";
