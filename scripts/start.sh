@@ -31,8 +31,10 @@ if ! answers; then
   answers || { echo "The emulator does not answer on $host:$port" >&2; exit 1; }
 fi
 
-# The demo's camera and scanner: the simulated camera and SANE's own test scanner.
+# The demo's cameras and scanner: the simulated web camera, the camera library's simulated
+# camera and SANE's own test scanner.
 export PELORIN_CAPTURE_DRIVER="${PELORIN_CAPTURE_DRIVER:-simulated}"
+export PELORIN_CAMERA_SDK="${PELORIN_CAMERA_SDK:-simulated}"
 if [[ -z "${SANE_CONFIG_DIR:-}" ]]; then
   mkdir -p "$top/build/sane-demo"
   echo test > "$top/build/sane-demo/dll.conf"

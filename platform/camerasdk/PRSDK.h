@@ -1,7 +1,7 @@
 #pragma once
 // The camera SDK as the camera library calls it: its calls, data layouts and codes.
 // The calls go to one backend per process; without one set they reach a simulated SDK
-// that finds no camera.
+// that finds no camera, or with PELORIN_CAMERA_SDK=simulated the demo's simulated camera.
 
 #include <cstdint>
 
