@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<ICameraSdk*> current{nullptr};
+std::atomic<ICameraSdk*> chosen{nullptr};
 
 ICameraSdk* DefaultSdk()
 {
@@ -19,10 +20,13 @@ ICameraSdk* DefaultSdk()
 } // namespace
 
 void SetCameraSdk(ICameraSdk* sdk) { current = sdk; }
+void SetDefaultCameraSdk(ICameraSdk* sdk) { chosen = sdk; }
 
 ICameraSdk* CameraSdk()
 {
-    ICameraSdk* sdk = current;
+    if (ICameraSdk* sdk = current)
+        return sdk;
+    ICameraSdk* sdk = chosen;
     return sdk ? sdk : DefaultSdk();
 }
 
