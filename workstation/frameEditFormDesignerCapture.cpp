@@ -81,6 +81,8 @@ void TfrEditFormDesigner::aScanExecute(TObject* sender)
     }
     dialog->Show();
     dialog->Hide();
+    // One size message, after the crop: the cut-out may well fit where the whole page does not.
+    dialog->CheckScanSize = false;
     dialog->bnScanClick(nullptr);
     TMemoryStream stream;
     dialog->GetImage(&stream);

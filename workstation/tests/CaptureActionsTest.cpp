@@ -256,7 +256,7 @@ TEST_F(CaptureActions, ScansThatFailOrAreTooBigOrAreCroppedAwayStoreNothing)
              ApplicationStore->WriteFloat(TIniIdent("DOC", "ScanFrameRight"), 9);
              ApplicationStore->WriteFloat(TIniIdent("DOC", "ScanFrameBottom"), 9);
          },
-         false, {Oversize, Oversize}},
+         false, {Oversize}},
         {"crop cancelled", "SIGN", [](CaptureActions&) {}, false, {}},
         {"a jammed scanner", "DOC",
          [](CaptureActions&) {
@@ -286,6 +286,27 @@ TEST_F(CaptureActions, ScansThatFailOrAreTooBigOrAreCroppedAwayStoreNothing)
     }
     TfmScanner d(Application, "DOC");
     d.Scanner->SetOption("read-return-value", "Default");
+    d.Scanner->SetOption("test-picture", "Solid black");
+}
+
+TEST_F(CaptureActions, APageTooBigAsAWholeIsStoredWithoutAWordOnceCroppedToFit)
+{
+    UseLimit("20000");
+    {
+        TfmScanner d(Application, "SIGN");
+        d.Scanner->SetOption("test-picture", "Color pattern");
+    }
+    ApplicationStore->WriteFloat(TIniIdent("SIGN", "Resolution"), 300);
+    ApplicationStore->WriteFloat(TIniIdent("SIGN", "ScanFrameRight"), 9);
+    ApplicationStore->WriteFloat(TIniIdent("SIGN", "ScanFrameBottom"), 9);
+    TImage* sign = Image("SIGN");
+    AnswerCrop(true, 100, 40);
+    sign->DblClick();
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    ASSERT_TRUE(sign->HasPicture());
+    EXPECT_EQ(sign->Picture()->Width(), 100);
+    EXPECT_EQ(frame->PendingPictures.count("SIGN"), 1u);
+    TfmScanner d(Application, "SIGN");
     d.Scanner->SetOption("test-picture", "Solid black");
 }
 
