@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <fstream>
+
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "../../capture/tests/FakeCameraLibrary.h"
@@ -26,7 +28,14 @@
 #include "WorkstationEnvironment.h"
 #include "classApplicationStore.h"
 
+// The test backend's reader thread can be cancelled after its last bytes and before it frees
+// its buffer; the backend is kept loaded so that its leak is named and only its own is let go.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
+
+[[maybe_unused]] void* const TestBackend = dlopen(SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_LAZY | RTLD_NODELETE);
 
 TWorkstationEnvironment* const workstation = AddWorkstationEnvironment();
 
