@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Belmox_lib.h"
 #include "Canvas.h"
 #include "DataSet.h"
 #include "Desktop.h"
@@ -19,6 +20,7 @@
 #include "Fields.h"
 #include "FormSettings.h"
 #include "Forms.h"
+#include "Jpeg.h"
 #include "KeyboardLayout.h"
 #include "SQLiteQuery.h"
 #include "ScopeGuard.h"
@@ -168,6 +170,7 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     MenuItem2 = item(pmScanEdit, "MenuItem2", "Настроить", setupHint);
     MenuItem4 = item(pmScanEdit, "MenuItem4", "Исправить", "");
     SetUpPictureMenus();
+    CameraImage = std::make_unique<TJPEGImage>();
 
     // A keyboard the program cannot switch is said in the log, once.
     SetKeyboardLayoutNotice([](const std::string& text) {
@@ -184,6 +187,11 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
 
 TfrEditFormDesigner::~TfrEditFormDesigner()
 {
+    // The camera library's dialog may outlive this window: it must not write into the image
+    // that goes now, nor call handlers of a frame that is gone.
+    if (CameraLibrary)
+        CameraLibrary->Withdraw(this, CameraImage.get());
+    CameraImage.reset();
     std::erase(ReportingFrames(), this);
     dsFrame->OnDataChange = nullptr;
     // This window's record and picture query are closed; the dictionaries are the login
@@ -238,6 +246,8 @@ void TfrEditFormDesigner::Notification(TComponent* component, TOperation operati
     const TComponent* gone = component;
     if (CurrentImage && static_cast<const TComponent*>(CurrentImage) == gone)
         CurrentImage = nullptr;
+    if (CameraTarget && static_cast<const TComponent*>(CameraTarget) == gone)
+        CameraTarget = nullptr;
     std::erase_if(hexImages_, [gone](const TImage* image) { return static_cast<const TComponent*>(image) == gone; });
     std::erase_if(PendingPictures,
                   [gone](const auto& entry) { return static_cast<const TComponent*>(entry.second) == gone; });

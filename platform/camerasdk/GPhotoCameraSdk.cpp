@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include "DemoCameraSdk.h"
 #include "Dialogs.h"
 
 namespace {
@@ -1089,11 +1090,22 @@ ICameraSdk* GPhotoCameraSdk()
     return sdk;
 }
 
+namespace {
+bool FindsACamera(ICameraSdk* sdk)
+{
+    prUInt32 size = 0;
+    return sdk->StartSDK() == prOK && sdk->GetDeviceList(&size, nullptr) == prINSUFFICIENT_BUFFER &&
+           size >= 4 + prDEVICE_RECORD_SIZE;
+}
+} // namespace
+
 ICameraSdk* ChooseCameraSdk(const std::string& setting)
 {
-    return QString::fromStdString(setting).trimmed().compare("simulated", Qt::CaseInsensitive) == 0
-               ? nullptr
-               : GPhotoCameraSdk();
+    if (QString::fromStdString(setting).trimmed().compare("simulated", Qt::CaseInsensitive) == 0)
+        return nullptr;
+    // The demo's simulated camera stands in for a camera that is not there, never for one that is.
+    ICameraSdk* real = GPhotoCameraSdk();
+    return DemoCameraWanted() && !FindsACamera(real) ? nullptr : real;
 }
 
 // --- the translations ------------------------------------------------------------------

@@ -355,7 +355,13 @@ std::string ExecutablePath()
     }
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+    std::string path = n > 0 ? std::string(buf, size_t(n)) : std::string();
+    // A program file replaced while it runs (an update) is named so by the kernel; the
+    // program's folder and per-user folder are still those of the name it was started by.
+    const std::string replaced = " (deleted)";
+    if (path.size() > replaced.size() && path.compare(path.size() - replaced.size(), replaced.size(), replaced) == 0)
+        path.resize(path.size() - replaced.size());
+    return path;
 }
 
 void SetExecutablePath(const std::string& path)
