@@ -140,21 +140,39 @@ private:
     Reference<text::XTextCursor> cursor_;
 };
 
+// Every call goes over the bridge to the office and back, so what stays the same for the
+// document (its search descriptor, frame, dispatcher, bookmark list) is asked for once.
+// While the templates are filled the document's views are not kept up to date (nobody looks
+// at a hidden document); printing and export lay it out.
 class UnoDocument : public IDocument {
 public:
     UnoDocument(Reference<lang::XComponent> doc, Reference<uno::XComponentContext> context)
-        : doc_(std::move(doc)), context_(std::move(context)) {}
+        : doc_(std::move(doc)), context_(std::move(context))
+    {
+        try {
+            Reference<frame::XModel> model(doc_, UNO_QUERY);
+            if (model.is()) {
+                model->lockControllers();
+                locked_ = true;
+            }
+        } catch (const uno::Exception&) {
+            // An office without these still fills the document, only more slowly.
+        }
+    }
     ~UnoDocument() override = default;
 
     std::unique_ptr<ITextRange> FindFirst(const std::string& text) override
     {
         try {
-            Reference<util::XReplaceable> replaceable(doc_, UNO_QUERY_THROW);
-            Reference<util::XReplaceDescriptor> descriptor = replaceable->createReplaceDescriptor();
-            Reference<beans::XPropertySet>(descriptor, UNO_QUERY_THROW)
-                ->setPropertyValue("SearchRegularExpression", uno::Any(false));
-            descriptor->setSearchString(U(text));
-            Reference<text::XTextCursor> found(replaceable->findFirst(Reference<util::XSearchDescriptor>(descriptor, UNO_QUERY_THROW)), UNO_QUERY);
+            if (!replaceable_.is()) {
+                replaceable_.set(doc_, UNO_QUERY_THROW);
+                descriptor_ = replaceable_->createReplaceDescriptor();
+                Reference<beans::XPropertySet>(descriptor_, UNO_QUERY_THROW)
+                    ->setPropertyValue("SearchRegularExpression", uno::Any(false));
+                search_.set(descriptor_, UNO_QUERY_THROW);
+            }
+            descriptor_->setSearchString(U(text));
+            Reference<text::XTextCursor> found(replaceable_->findFirst(search_), UNO_QUERY);
             if (!found.is())
                 return nullptr;
             return std::make_unique<UnoRange>(found);
@@ -165,10 +183,12 @@ public:
     void ExecuteSearch(const PropertyValues& arguments) override
     {
         try {
-            Reference<frame::XModel> model(doc_, UNO_QUERY_THROW);
-            Reference<frame::XDispatchProvider> frame(model->getCurrentController()->getFrame(), UNO_QUERY_THROW);
-            Reference<frame::XDispatchHelper> dispatcher = frame::DispatchHelper::create(context_);
-            dispatcher->executeDispatch(frame, ".uno:ExecuteSearch", "", 0, ToSequence(arguments));
+            if (!frame_.is()) {
+                Reference<frame::XModel> model(doc_, UNO_QUERY_THROW);
+                frame_.set(model->getCurrentController()->getFrame(), UNO_QUERY_THROW);
+                dispatcher_ = frame::DispatchHelper::create(context_);
+            }
+            dispatcher_->executeDispatch(frame_, ".uno:ExecuteSearch", "", 0, ToSequence(arguments));
         } catch (const uno::Exception& e) {
             Fail(e);
         }
@@ -201,7 +221,8 @@ public:
         try {
             Reference<text::XTextFieldsSupplier> supplier(doc_, UNO_QUERY_THROW);
             Reference<container::XEnumeration> e = supplier->getTextFields()->createEnumeration();
-            while (e->hasMoreElements()) {
+            // The end is the enumeration's NoSuchElementException: no question before each field.
+            for (;;) {
                 Reference<lang::XServiceInfo> info(e->nextElement(), UNO_QUERY);
                 TextField f;
                 f.IsAnnotation = info.is() && info->supportsService("com.sun.star.text.TextField.Annotation");
@@ -237,6 +258,7 @@ public:
     void Print(const PropertyValues& arguments) override
     {
         try {
+            Unlock();
             // What the searches left selected would be printed alone.
             Reference<frame::XModel> model(doc_, UNO_QUERY_THROW);
             Reference<text::XTextViewCursorSupplier> views(model->getCurrentController(), UNO_QUERY);
@@ -255,6 +277,7 @@ public:
     void StorePdf(const std::string& url) override
     {
         try {
+            Unlock();
             Reference<frame::XStorable>(doc_, UNO_QUERY_THROW)
                 ->storeToURL(U(url), ToSequence({{"FilterName", std::string("writer_pdf_Export")}}));
         } catch (const uno::Exception& e) {
@@ -264,6 +287,7 @@ public:
     std::string Text() override
     {
         try {
+            Unlock();
             return TextOfRange(Reference<text::XTextDocument>(doc_, UNO_QUERY_THROW)->getText()->getString());
         } catch (const uno::Exception& e) {
             Fail(e);
@@ -272,6 +296,7 @@ public:
     void Close() override
     {
         try {
+            Unlock();
             Reference<util::XCloseable> closeable(doc_, UNO_QUERY);
             if (closeable.is())
                 closeable->close(true);
@@ -295,13 +320,31 @@ private:
             }
         return false;
     }
+    // The list follows the document's bookmarks as they change.
     Reference<container::XIndexAccess> Bookmarks()
     {
-        Reference<text::XBookmarksSupplier> supplier(doc_, UNO_QUERY_THROW);
-        return Reference<container::XIndexAccess>(supplier->getBookmarks(), UNO_QUERY_THROW);
+        if (!bookmarks_.is()) {
+            Reference<text::XBookmarksSupplier> supplier(doc_, UNO_QUERY_THROW);
+            bookmarks_.set(supplier->getBookmarks(), UNO_QUERY_THROW);
+        }
+        return bookmarks_;
+    }
+    void Unlock()
+    {
+        if (!locked_)
+            return;
+        locked_ = false;
+        Reference<frame::XModel>(doc_, UNO_QUERY_THROW)->unlockControllers();
     }
     Reference<lang::XComponent> doc_;
     Reference<uno::XComponentContext> context_;
+    bool locked_ = false;
+    Reference<util::XReplaceable> replaceable_;
+    Reference<util::XReplaceDescriptor> descriptor_;
+    Reference<util::XSearchDescriptor> search_;
+    Reference<frame::XDispatchProvider> frame_;
+    Reference<frame::XDispatchHelper> dispatcher_;
+    Reference<container::XIndexAccess> bookmarks_;
 };
 
 std::atomic<int> pipeCounter{0};
