@@ -34,6 +34,7 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -509,15 +510,33 @@ std::unique_ptr<IDocument> LibreOffice::LoadComponentFromURL(const std::string& 
 
 namespace {
 std::mutex sharedLock;
+// Never destroyed: at the end of the process the kept office is ended by EndAtExit, while the
+// parts of the office's bridge that it talks through still stand.
 std::shared_ptr<LibreOffice>& SharedSlot()
 {
-    static std::shared_ptr<LibreOffice> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<LibreOffice>();
+    return *slot;
 }
-// Ends the kept office with the program.
-struct SharedOfficeEnd {
-    ~SharedOfficeEnd() { ShutdownSharedOffice(); }
-} sharedOfficeEnd;
+
+void EndAtExit() { ShutdownSharedOffice(); }
+
+// Exit handlers run in the reverse order of their making, and the bridge's libraries are
+// loaded when the first office is started, so their own ends would come before one made
+// earlier and the office could no longer be asked to end. The application object's end
+// comes first of all.
+void EndWithTheProgram()
+{
+    // A later office may load more of the bridge; a few handlers are enough, the later ones
+    // find nothing left to end.
+    static std::atomic<int> made{0};
+    if (made++ < 8)
+        std::atexit(EndAtExit);
+    static QCoreApplication* withApplication = nullptr;
+    if (QCoreApplication* app = QCoreApplication::instance(); app && app != withApplication) {
+        withApplication = app;
+        qAddPostRoutine(EndAtExit);
+    }
+}
 } // namespace
 
 std::shared_ptr<IOffice> SharedOffice(const LibreOfficeOptions& options)
@@ -526,8 +545,10 @@ std::shared_ptr<IOffice> SharedOffice(const LibreOfficeOptions& options)
     auto& slot = SharedSlot();
     if (slot && !slot->Alive())
         slot.reset();
-    if (!slot)
+    if (!slot) {
         slot = std::make_shared<LibreOffice>(options);
+        EndWithTheProgram();
+    }
     return slot;
 }
 
