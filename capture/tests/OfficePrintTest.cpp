@@ -141,6 +141,8 @@ TEST_F(OfficePrint, LongValuesLineBreaksAndAReadOnlyTemplate)
     const std::string long1000 = std::string(500, 'x') + " " + std::string(499, 'y');
     Controls["DOC_WHO"] = long1000;
     Controls["ADDR_STREET_REG"] = "первая строка\nвторая & $1 \\ строка";
+    // The surname stands twice: its second place is filled by the search that replaces.
+    Controls["LASTNAME"] = "Иванова & $1 \\";
     const std::string text = PrintToPdf("Заявление.odt");
     std::string flat;
     for (char ch : text)
@@ -149,6 +151,7 @@ TEST_F(OfficePrint, LongValuesLineBreaksAndAReadOnlyTemplate)
     EXPECT_NE(flat.find(std::string(500, 'x') + std::string(499, 'y')), std::string::npos) << text;
     EXPECT_NE(text.find("первая строка"), std::string::npos) << text;
     EXPECT_NE(text.find("вторая & $1 \\ строка"), std::string::npos) << text;
+    EXPECT_NE(text.find("/Иванова & $1 \\/"), std::string::npos) << text;
     EXPECT_EQ(text.find("#="), std::string::npos) << text;
 }
 

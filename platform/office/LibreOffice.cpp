@@ -22,6 +22,7 @@
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
@@ -40,6 +41,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -91,6 +93,9 @@ std::string TextOfRange(const OUString& s)
     return out;
 }
 
+// A character that goes on a name: a letter, a digit or "_".
+bool IsNameCharacter(sal_uInt32 c) { return c == '_' || QChar::isLetterOrNumber(char32_t(c)); }
+
 [[noreturn]] void Fail(const uno::Exception& e) { throw OfficeError(S(e.Message).empty() ? "office error" : S(e.Message)); }
 
 // Whole numbers go as the smallest integer that holds them, as automation passes them.
@@ -119,7 +124,8 @@ uno::Sequence<beans::PropertyValue> ToSequence(const PropertyValues& values)
 
 class UnoRange : public ITextRange {
 public:
-    explicit UnoRange(Reference<text::XTextCursor> cursor) : cursor_(std::move(cursor)) {}
+    UnoRange(Reference<text::XTextCursor> cursor, Reference<text::XParagraphCursor> paragraph)
+        : cursor_(std::move(cursor)), paragraph_(std::move(paragraph)) {}
     std::string String() override
     {
         try { return TextOfRange(cursor_->getString()); } catch (const uno::Exception& e) { Fail(e); }
@@ -136,9 +142,16 @@ public:
     {
         try { cursor_->collapseToStart(); } catch (const uno::Exception& e) { Fail(e); }
     }
+    bool GoToEndOfParagraph() override
+    {
+        if (!paragraph_.is())
+            return false;
+        try { return paragraph_->gotoEndOfParagraph(true); } catch (const uno::Exception& e) { Fail(e); }
+    }
 
 private:
     Reference<text::XTextCursor> cursor_;
+    Reference<text::XParagraphCursor> paragraph_;
 };
 
 // Every call goes over the bridge to the office and back, so what stays the same for the
@@ -165,18 +178,32 @@ public:
     std::unique_ptr<ITextRange> FindFirst(const std::string& text) override
     {
         try {
-            if (!replaceable_.is()) {
-                replaceable_.set(doc_, UNO_QUERY_THROW);
+            if (!descriptor_.is()) {
+                if (!replaceable_.is())
+                    replaceable_.set(doc_, UNO_QUERY_THROW);
                 descriptor_ = replaceable_->createReplaceDescriptor();
                 Reference<beans::XPropertySet>(descriptor_, UNO_QUERY_THROW)
                     ->setPropertyValue("SearchRegularExpression", uno::Any(false));
                 search_.set(descriptor_, UNO_QUERY_THROW);
             }
-            descriptor_->setSearchString(U(text));
-            Reference<text::XTextCursor> found(replaceable_->findFirst(search_), UNO_QUERY);
+            // A pass searches for its marker again and again.
+            if (const OUString search = U(text); search != searched_) {
+                descriptor_->setSearchString(search);
+                searched_ = search;
+            }
+            const Reference<uno::XInterface> answer = replaceable_->findFirst(search_);
+            if (!answer.is())
+                return nullptr;
+            // The office's found ranges are paragraph cursors: one question for both.
+            Reference<text::XParagraphCursor> paragraph(answer, UNO_QUERY);
+            Reference<text::XTextCursor> found;
+            if (paragraph.is())
+                found.set(paragraph.get());
+            else
+                found.set(answer, UNO_QUERY);
             if (!found.is())
                 return nullptr;
-            return std::make_unique<UnoRange>(found);
+            return std::make_unique<UnoRange>(found, paragraph);
         } catch (const uno::Exception& e) {
             Fail(e);
         }
@@ -190,6 +217,55 @@ public:
                 dispatcher_ = frame::DispatchHelper::create(context_);
             }
             dispatcher_->executeDispatch(frame_, ".uno:ExecuteSearch", "", 0, ToSequence(arguments));
+        } catch (const uno::Exception& e) {
+            Fail(e);
+        }
+    }
+    int ReplaceAll(const std::string& find, const std::string& replacement, bool wholeName) override
+    {
+        try {
+            if (!replaceable_.is())
+                replaceable_.set(doc_, UNO_QUERY_THROW);
+            if (!replace_.is())
+                replace_ = replaceable_->createReplaceDescriptor();
+            const OUString what = U(find);
+            replace_->setSearchString(what);
+            const Reference<util::XSearchDescriptor> search(replace_.get());
+            // A plain search, found place by found place, with the ends of a name looked at
+            // here: the office's replaceAll and its regular expressions cost some milliseconds
+            // even where they find one place or none. Each search goes on after the text
+            // just put in, never into it.
+            sal_Int32 first = 0, last = what.getLength();
+            const bool checkBefore = wholeName && !what.isEmpty() && IsNameCharacter(what.iterateCodePoints(&first, 0));
+            const bool checkAfter = wholeName && !what.isEmpty() && IsNameCharacter(what.iterateCodePoints(&last, -1));
+            const OUString with = U(replacement);
+            int count = 0;
+            for (Reference<uno::XInterface> found = replaceable_->findFirst(search); found.is() && count < 20000;) {
+                Reference<text::XTextCursor> range(found, UNO_QUERY_THROW);
+                bool whole = true;
+                if (checkAfter && range->goRight(1, true)) {
+                    const OUString t = range->getString();
+                    const OUString next = t.copy(std::min(what.getLength(), t.getLength()));
+                    sal_Int32 start = 0;
+                    // A note's anchor or a field reads as nothing: it ends the name.
+                    whole = next.isEmpty() || !IsNameCharacter(next.iterateCodePoints(&start, 0));
+                    range->goLeft(1, true);
+                }
+                if (whole && checkBefore) {
+                    Reference<text::XTextCursor> before = range->getText()->createTextCursorByRange(range->getStart());
+                    if (before->goLeft(1, true)) {
+                        const OUString t = before->getString();
+                        sal_Int32 start = 0;
+                        whole = t.isEmpty() || !IsNameCharacter(t.iterateCodePoints(&start, 0));
+                    }
+                }
+                if (whole) {
+                    range->setString(with);
+                    ++count;
+                }
+                found = replaceable_->findNext(range, search);
+            }
+            return count;
         } catch (const uno::Exception& e) {
             Fail(e);
         }
@@ -343,6 +419,8 @@ private:
     Reference<util::XReplaceable> replaceable_;
     Reference<util::XReplaceDescriptor> descriptor_;
     Reference<util::XSearchDescriptor> search_;
+    OUString searched_;
+    Reference<util::XReplaceDescriptor> replace_;
     Reference<frame::XDispatchProvider> frame_;
     Reference<frame::XDispatchHelper> dispatcher_;
     Reference<container::XIndexAccess> bookmarks_;
