@@ -1207,7 +1207,7 @@ void TfrEditFormDesigner::appEventsException(TObject* sender, Exception& e)
         MessageBox(text, "Расшифровка ошибки", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The print templates' failures as the Part says, and every other one the same way.
+    // The print templates' failures through the logger, and every other one the same way.
     if (Logger)
         Logger->HandleException(sender, &e, "", "");
     else
