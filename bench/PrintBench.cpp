@@ -13,6 +13,7 @@
 #include "LibreOffice.h"
 #include "SysUtils.h"
 #include "classOpenOfficeTemplate.h"
+#include "classMsOfficeTemplate.h"
 
 namespace {
 const std::map<std::string, std::string> Controls = {
@@ -92,6 +93,23 @@ void BM_FillOnly(benchmark::State& state)
 }
 BENCHMARK(BM_FillOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The same passes of the Word printer over the .doc template.
+void BM_FillOnlyWord(benchmark::State& state)
+{
+    WarmUp();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TMsOfficeTemplate printer;
+        printer.Open("Заявление.doc", false);
+        state.ResumeTiming();
+        printer.FillTemplate();
+        state.PauseTiming();
+        printer.Close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FillOnlyWord)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_PrintWithAColdOffice(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -113,6 +131,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     folder = &dir;
     QFile::copy(QString(PELORIN_TEMPLATE), dir.filePath("Заявление.odt"));
+    QFile::copy(QString(PELORIN_TEMPLATE).replace(".odt", ".doc"), dir.filePath("Заявление.doc"));
     SetExecutablePath(dir.filePath("pelorin").toStdString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
