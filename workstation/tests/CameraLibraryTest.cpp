@@ -22,6 +22,7 @@
 #include "FormWaitCameraAction.h"
 #include "Jpeg.h"
 #include "QuestionnaireFixture.h"
+#include "QuestionnaireWindows.h"
 #include "SimulatedCameraSdk.h"
 #include "Streams.h"
 #include "WorkstationEnvironment.h"
@@ -119,11 +120,6 @@ protected:
         EXPECT_EQ(PhotoDialog(), nullptr) << "no photo dialog is left open";
     }
 
-    static TMDIChild* Child(int index = 0) { return dynamic_cast<TMDIChild*>(MainForm->MDIChildren(index)); }
-    template <class T> static T* ControlOf(TMDIChild* child, const std::string& name)
-    {
-        return dynamic_cast<T*>(child->Anketa->FindControl(name));
-    }
     // The library's own note when it makes its settings file on a first connect is left out.
     std::vector<std::string> Boxes() const
     {
@@ -140,18 +136,7 @@ protected:
     }
     TMDIChild* NewQuestionnaire(const std::string& surname)
     {
-        MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
-        TMDIChild* child = Child();
-        if (!child)
-            return nullptr;
-        ControlOf<TEdit>(child, "LASTNAME")->SetText(surname);
-        ControlOf<TEdit>(child, "FIRSTNAME")->SetText("Мария");
-        ControlOf<TEdit>(child, "MIDNAME")->SetText("Олеговна");
-        ControlOf<TMaskEdit>(child, "BIRTHDAY")->SetText("07.05.2004");
-        for (const char* box : {"SEX", "A_TYPE_CODE", "A_DOC_CODE"})
-            ControlOf<TComboBox>(child, box)->SetItemIndex(1);
-        ControlOf<TEdit>(child, "DOC_NUM")->SetText("123456");
-        ControlOf<TMaskEdit>(child, "DOC_WHEN")->SetText("02.04.2018");
+        TMDIChild* child = NewFilledQuestionnaire(surname);
         boxes.Boxes.clear();
         return child;
     }

@@ -42,6 +42,7 @@
 #include "FormSettings.h"
 #include "FormUserLogin.h"
 #include "QuestionnaireFixture.h"
+#include "QuestionnaireWindows.h"
 #include "Streams.h"
 #include "ThreadHttp.h"
 #include "Widgets.h"
@@ -71,17 +72,12 @@ protected:
         while (MainForm->MDIChildCount() > 0)
             delete MainForm->MDIChildren(0);
     }
-    static TMDIChild* Child(int index = 0) { return dynamic_cast<TMDIChild*>(MainForm->MDIChildren(index)); }
     std::vector<std::string> Boxes() const
     {
         std::vector<std::string> texts;
         for (const auto& b : boxes.Boxes)
             texts.push_back(b.caption + ": " + b.text);
         return texts;
-    }
-    template <class T> static T* ControlOf(TMDIChild* child, const std::string& name)
-    {
-        return dynamic_cast<T*>(child->Anketa->FindControl(name));
     }
     // Chooses a form description of the program folder in the settings.
     void ChooseForm(const std::string& file, const std::string& caption)
