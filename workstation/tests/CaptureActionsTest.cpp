@@ -459,6 +459,21 @@ TEST_F(CameraActions, TheLibrarysPhotographLandsInTheControlThatAskedForIt)
     EXPECT_EQ(frame->PendingPictures.size(), 2u);
 }
 
+// The control that asked goes before the photograph arrives: it is stored nowhere.
+TEST_F(CameraActions, APhotographForAControlThatWentIsStoredNowhere)
+{
+    TImage* portrait = Image("PORTRAIT");
+    TImage* signature = Image("SIGNATURE");
+    portrait->DblClick();
+    ASSERT_EQ(frame->CameraTarget, portrait);
+    delete portrait;
+    EXPECT_EQ(frame->CameraTarget, nullptr);
+    EXPECT_EQ(Photograph(EncodeJpeg(Pattern(120, 160, 3))), 1);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_FALSE(signature->HasPicture());
+    EXPECT_TRUE(frame->PendingPictures.empty());
+}
+
 TEST_F(CameraActions, APhotographAboveTheLimitIsRefusedAtOnce)
 {
     UseLimit("20000");
