@@ -123,6 +123,23 @@ void TSQLiteConnection::ValidateConnected(bool expected) const
         throw EDatabaseError(Connected() ? SAlreadyConnected : SNotConnected);
 }
 
+namespace {
+
+// A private database lives only for the run: its pages, and those of its temporary tables, stay
+// in memory up to this many KiB before they go to its file. SQLite's default of 2 MiB would send
+// a large answer's table to the disk page by page as it is filled.
+constexpr int PrivateCacheKiB = 256 * 1024;
+
+void KeepInMemory(sqlite3* db)
+{
+    const std::string size = IntToStr(-PrivateCacheKiB);
+    // Without a larger cache the database still works, only slower: a refusal is not an error.
+    sqlite3_exec(db, ("PRAGMA main.cache_size = " + size + "; PRAGMA temp.cache_size = " + size).c_str(), nullptr,
+                 nullptr, nullptr);
+}
+
+} // namespace
+
 void TSQLiteConnection::DoConnect()
 {
     sqlite3* opened = nullptr;
@@ -132,6 +149,8 @@ void TSQLiteConnection::DoConnect()
         throw EDatabaseError("TSQLiteConnection - Connect error: " + IntToStr(rc) + " - " +
                              (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)));
     RegisterCaseFunctions(db.get());
+    if (fileName_.empty())
+        KeepInMemory(db.get());
     db_ = std::move(db);
     transactionStarted_ = false;
 }
