@@ -298,7 +298,7 @@ TControl* TXmlFormDesigner::CreateControl(int& kind)
     kind = kNone;
     if (!Frame || !CurrentNode)
         return nullptr;
-    const std::string tag = AnsiLowerCase(CurrentNode->NodeName());
+    const std::string& tag = CurrentNode->LowerName();
     if (tag == "cr") {
         kind = kRow;
         return nullptr;
@@ -447,6 +447,20 @@ int TXmlFormDesigner::TextWidth(const std::string& text)
     auto [at, added] = widths.try_emplace(fontKey_ + text, 0);
     if (added)
         at->second = ::TextWidth(Frame->Font(), text);
+    return at->second;
+}
+
+int TXmlFormDesigner::TextWidth(const TFont& font, const std::string& text)
+{
+    // The colour changes no width; the application's font is the base of every control's.
+    static std::unordered_map<std::string, int> widths;
+    const std::string key = font.Name + "|" + IntToStr(font.Height) + "|" + IntToStr(int(font.Style)) + "|" +
+                            QApplication::font().toString().toStdString() + "\n" + text;
+    if (widths.size() > 100000)
+        widths.clear();
+    auto [at, added] = widths.try_emplace(key, 0);
+    if (added)
+        at->second = ::TextWidth(font, text);
     return at->second;
 }
 
@@ -1039,7 +1053,7 @@ bool TXmlFormDesigner::RunSqlRules(const std::string& startRule, TComponent* con
         if (!container->Is("sql"))
             continue;
         for (IXMLNode* x : container->ChildNodes()) {
-            const std::string tag = AnsiLowerCase(x->NodeName());
+            const std::string& tag = x->LowerName();
             const std::string sql = GetAttribute(x, "Sql");
             if (!Building && tag == "check") {
                 if (sql.empty())
