@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+
 #include "Dialogs.h"
 #include "PRSDK.h"
 #include "SingleInstanceLock.h"
@@ -11,6 +13,18 @@
 namespace {
 
 std::unique_ptr<CDCamera> camera;
+// The dialog the exports keep. One left at the end of the process goes with it: its
+// windows cannot be taken apart after the host's application object.
+struct TDialogHolder {
+    std::unique_ptr<TPhotoForm> form;
+    ~TDialogHolder()
+    {
+        if (!QCoreApplication::instance())
+            (void)form.release();
+    }
+};
+TDialogHolder holder;
+std::unique_ptr<TPhotoForm>& dialog = holder.form;
 TSingleInstanceLock& InstanceLock()
 {
     static TSingleInstanceLock lock;
@@ -74,6 +88,9 @@ void Belmox_Close()
 {
     try {
         InstanceLock().Release();
+        // The dialog stays, without a camera object to touch.
+        if (dialog)
+            dialog->ForgetCamera();
         std::unique_ptr<CDCamera> gone = std::move(camera);
         gone.reset();
     } catch (...) {
@@ -149,4 +166,83 @@ const std::vector<uint8_t>* Belmox_PhotoSizePtr()
 bool Belmox_SetImageSize(int index)
 {
     return Guard(false, [&] { return camera && camera->SetImageSize(index); });
+}
+
+TPhotoForm* BelmoxDialog() { return dialog.get(); }
+
+namespace {
+
+// Lets the dialog go: no camera callback reaches it any more, and it is freed now, or
+// when the action it is in the middle of (a capture, a call of the host's handler) ends.
+void Dispose(std::unique_ptr<TPhotoForm> form)
+{
+    if (!form)
+        return;
+    form->ForgetCamera();
+    form.release()->FreeWhenIdle();
+}
+
+} // namespace
+
+void Belmox_CloseDialog()
+{
+    try {
+        if (!dialog)
+            return;
+        dialog->CloseDialog();
+        Dispose(std::move(dialog));
+    } catch (...) {
+        dialog.reset();
+    }
+}
+
+bool Belmox_ShowDialog(TCameraEventHandler handler, const char* name)
+{
+    return Guard(false, [&] {
+        if (!camera || !name)
+            return false;
+        // A dialog still open is closed as _CloseDialog does; a closed one is not closed again.
+        if (dialog && !dialog->Closed())
+            Belmox_CloseDialog();
+        Dispose(std::move(dialog));
+        dialog = std::make_unique<TPhotoForm>(nullptr, handler);
+        dialog->BindCamera(camera.get(), name);
+        if (dialog->ViewFinderAnswer() != 0)
+            return false;
+        dialog->Show();
+        dialog->SetActiveControl(dialog->CaptureButton);
+        return true;
+    });
+}
+
+bool Belmox_RestartVideo()
+{
+    return Guard(false, [] {
+        if (!dialog || !dialog->Bound())
+            return false;
+        if (dialog->Visible())
+            dialog->SetFocus();
+        dialog->RestartVideo();
+        return true;
+    });
+}
+
+bool Belmox_SetFileName(const char* name)
+{
+    return Guard(false, [&] {
+        if (!dialog)
+            return false;
+        dialog->SetFileName(name ? name : "");
+        return true;
+    });
+}
+
+bool Belmox_SetImageConteiner(TJPEGImage* image)
+{
+    return Guard(false, [&] {
+        if (!dialog)
+            return false;
+        dialog->SetImageContainer(image);
+        return true;
+    });
 }

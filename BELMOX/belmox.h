@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "FormPhoto.h"
+
+class TJPEGImage;
+
 #define BELMOX_API extern "C" __attribute__((visibility("default")))
 
 BELMOX_API bool Belmox_Create(const char* settingsFile) __asm__("_Create");
@@ -26,6 +30,15 @@ BELMOX_API int Belmox_SetZoomPos(int pos) __asm__("_SetZoomPos");
 BELMOX_API const std::vector<uint8_t>* Belmox_PhotoSizePtr() __asm__("_PhotoSizePtr");
 BELMOX_API bool Belmox_SetImageSize(int index) __asm__("_SetImageSize");
 BELMOX_API int Belmox_GetMinFreeMB() __asm__("_GetMinFreeMB");
+// The photo dialog: opened over the camera object, closed, back to the viewfinder, the
+// next photo's name, and the host's image the next photo goes into.
+BELMOX_API bool Belmox_ShowDialog(TCameraEventHandler handler, const char* name) __asm__("_ShowDialog");
+BELMOX_API void Belmox_CloseDialog() __asm__("_CloseDialog");
+BELMOX_API bool Belmox_RestartVideo() __asm__("_RestartVideo");
+BELMOX_API bool Belmox_SetFileName(const char* name) __asm__("_SetFileName");
+BELMOX_API bool Belmox_SetImageConteiner(TJPEGImage* image) __asm__("_SetImageConteiner");
+// The dialog the exports keep; null when there is none.
+TPhotoForm* BelmoxDialog();
 
 // The answer without a camera object of _StartRC and _StopRC.
 constexpr int NoCameraObject = 34;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, then configures and builds one preset.
-# Usage: scripts/setup.sh [preset]   (default: "default"; "asan" for the sanitizer build)
+# Usage: scripts/setup.sh [preset]   (default: "default"; "asan" or "tsan" for a sanitizer build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 preset=${1:-default}

@@ -55,6 +55,14 @@ inline void WriteAll(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// ThreadSanitizer makes every memory access several times slower; the limits grow with it,
+// or an 8 MB download would outlast its wait on a busy machine.
+#if defined(__SANITIZE_THREAD__)
+constexpr unsigned LimitScale = 5;
+#else
+constexpr unsigned LimitScale = 1;
+#endif
+
 class CameraFixture : public ::testing::Test {
 protected:
     TCameraTestFolder folder;
@@ -71,13 +79,13 @@ protected:
         logger = std::make_unique<TLogger>(store.get());
         BelmoxLogger = logger.get();
         TGuardLimits& limits = GuardLimits();
-        limits.guardedCall = 60;
-        limits.terminateReleaseControl = 90;
-        limits.release = 120;
-        limits.download = 400;
-        limits.photoDone = 150;
-        limits.releaseEvent = 250;
-        limits.viewFinderStop = 2000;
+        limits.guardedCall = 60 * LimitScale;
+        limits.terminateReleaseControl = 90 * LimitScale;
+        limits.release = 120 * LimitScale;
+        limits.download = 400 * LimitScale;
+        limits.photoDone = 150 * LimitScale;
+        limits.releaseEvent = 250 * LimitScale;
+        limits.viewFinderStop = 2000 * LimitScale;
     }
     void TearDown() override
     {

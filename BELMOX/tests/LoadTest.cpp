@@ -10,7 +10,15 @@
 #include <sstream>
 #include <string>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QWidget>
+#include <vector>
+
 #include "Dialogs.h"
+#include "Jpeg.h"
 #include "SimulatedCameraSdk.h"
 
 namespace {
@@ -27,6 +35,41 @@ std::string ReadText(const std::filesystem::path& path)
     return s.str();
 }
 
+// The host's handler as the library calls it: code(object, event, result).
+struct THandler {
+    void (*Code)(void* object, int event, int* result);
+    void* Object;
+};
+
+struct THost {
+    std::vector<int> events;
+    static void Code(void* object, int event, int* result)
+    {
+        static_cast<THost*>(object)->events.push_back(event);
+        if (event == 1)
+            *result = 1;
+    }
+    THandler Handler() { return {&THost::Code, this}; }
+};
+
+std::string Photo()
+{
+    QImage image(640, 480, QImage::Format_RGB888);
+    image.fill(Qt::darkYellow);
+    return EncodeJpeg(image, 90);
+}
+
+// Presses the dialog's button of that caption as the operator does.
+bool Press(QWidget* dialog, const QString& caption)
+{
+    for (QPushButton* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == caption && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    return false;
+}
+
 TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
 {
     // The library's start-up finds its folder in the environment: a folder of this test.
@@ -36,6 +79,7 @@ TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
     ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     TRecordingMessageBoxes boxes;
+    THost host;
     TSimulatedCameraSdk sdk;
     sdk.AddDevice("PowerShot A620");
     SetCameraSdk(&sdk);
@@ -45,7 +89,8 @@ TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
         for (const char* name : {"_Create", "_Close", "_StartRC", "_StopRC", "_CollectCameras",
                                  "_CamerasCount", "_GetCameraName", "_Connect", "_IsZoomAvailable",
                                  "_MaxZoom", "_ZoomStep", "_SetZoomPos", "_PhotoSizePtr",
-                                 "_SetImageSize", "_GetMinFreeMB"})
+                                 "_SetImageSize", "_GetMinFreeMB", "_ShowDialog", "_CloseDialog",
+                                 "_RestartVideo", "_SetFileName", "_SetImageConteiner"})
             EXPECT_TRUE(::dlsym(library.get(), name)) << name;
 
         auto create = reinterpret_cast<bool (*)(const char*)>(::dlsym(library.get(), "_Create"));
@@ -55,9 +100,16 @@ TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
         auto connect = reinterpret_cast<bool (*)(int)>(::dlsym(library.get(), "_Connect"));
         auto startRC = reinterpret_cast<int (*)()>(::dlsym(library.get(), "_StartRC"));
         auto close = reinterpret_cast<void (*)()>(::dlsym(library.get(), "_Close"));
-        ASSERT_TRUE(create && collect && count && name && connect && startRC && close);
+        auto showDialog = reinterpret_cast<bool (*)(THandler, const char*)>(::dlsym(library.get(), "_ShowDialog"));
+        auto closeDialog = reinterpret_cast<void (*)()>(::dlsym(library.get(), "_CloseDialog"));
+        auto lend = reinterpret_cast<bool (*)(TJPEGImage*)>(::dlsym(library.get(), "_SetImageConteiner"));
+        auto restartVideo = reinterpret_cast<bool (*)()>(::dlsym(library.get(), "_RestartVideo"));
+        ASSERT_TRUE(create && collect && count && name && connect && startRC && close && showDialog &&
+                    closeDialog && lend && restartVideo);
 
+        // The host's call sequence: no camera object at first, then the connection and the dialog.
         EXPECT_EQ(startRC(), 34);
+        EXPECT_FALSE(showDialog(host.Handler(), ""));
         ASSERT_TRUE(create("camera.ini"));
         ASSERT_TRUE(collect());
         ASSERT_EQ(count(), 1);
@@ -66,7 +118,31 @@ TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
         EXPECT_EQ(model, "PowerShot A620");
         ASSERT_TRUE(connect(0));
         EXPECT_EQ(startRC(), 0);
+        ASSERT_TRUE(showDialog(host.Handler(), ""));
+        TJPEGImage photo;
+        ASSERT_TRUE(lend(&photo));
+        ASSERT_TRUE(restartVideo());
+
+        // The operator takes the photo and saves it.
+        QWidget* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == "Фотографирование")
+                dialog = w;
+        ASSERT_TRUE(dialog);
+        sdk.SetNextPhoto(Photo());
+        ASSERT_TRUE(Press(dialog, "Фотографировать"));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(Press(dialog, "Записать"));
+        EXPECT_EQ(host.events, (std::vector<int>{1, 2}));
+        ASSERT_FALSE(photo.Empty());
+        EXPECT_EQ(photo.Width(), 96);
+        EXPECT_EQ(photo.Height(), 128);
+
+        closeDialog();
         close();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
     }
     SetCameraSdk(nullptr);
     // One camera.ini in the per-user folder holds the model's settings; the log lies beside it.

@@ -36,6 +36,8 @@
 
 #include <sqlite3.h>
 
+#include "FileDescriptor.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -100,31 +102,7 @@ long VmHighWaterKb(pid_t pid)
   return -1;
 }
 
-class FileDescriptor {
- public:
-  FileDescriptor() = default;
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { Reset(); }
-  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileDescriptor& operator=(FileDescriptor&& other) noexcept
-  {
-    if (this != &other) {
-      Reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  int Get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void Reset()
-  {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
+using orawsv::FileDescriptor;
 
 FileDescriptor Connect(std::uint16_t port)
 {

@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<ICameraSdk*> current{nullptr};
+std::atomic<ICameraSdk*> chosen{nullptr};
 
 ICameraSdk* DefaultSdk()
 {
@@ -18,10 +19,13 @@ ICameraSdk* DefaultSdk()
 } // namespace
 
 void SetCameraSdk(ICameraSdk* sdk) { current = sdk; }
+void SetDefaultCameraSdk(ICameraSdk* sdk) { chosen = sdk; }
 
 ICameraSdk* CameraSdk()
 {
-    ICameraSdk* sdk = current;
+    if (ICameraSdk* sdk = current)
+        return sdk;
+    ICameraSdk* sdk = chosen;
     return sdk ? sdk : DefaultSdk();
 }
 

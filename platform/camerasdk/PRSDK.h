@@ -1,7 +1,7 @@
 #pragma once
 // The camera SDK as the camera library calls it: its calls, data layouts and codes.
-// The calls go to one backend per process; without one set they reach a simulated SDK
-// that finds no camera.
+// The calls go to one backend per process: the one set, else the default the camera library
+// chose at its start-up, else a simulated SDK that finds no camera.
 
 #include <cstdint>
 
@@ -132,7 +132,9 @@ public:
                                           const prVoid* buffer) = 0;
 };
 
-// Null puts the default back (a simulated SDK without devices). The caller keeps the
-// backend alive until it has put another one in place.
+// Null puts the default back. The caller keeps the backend alive until it has put another
+// one in place.
 void SetCameraSdk(ICameraSdk* sdk);
+// The backend used while none is set; null: the simulated SDK without devices.
+void SetDefaultCameraSdk(ICameraSdk* sdk);
 ICameraSdk* CameraSdk();

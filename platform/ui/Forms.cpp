@@ -107,7 +107,8 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
     if (style == bsNone)
         f |= Qt::FramelessWindowHint;
     else if (style == bsDialog || style == bsSingle || style == bsToolWindow)
-        f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+            ((borderIcons_ & biSystemMenu) ? Qt::WindowCloseButtonHint : Qt::WindowType(0));
     if (formStyle_ == fsStayOnTop)
         f |= Qt::WindowStaysOnTopHint;
     w->setWindowFlags(f);
@@ -117,6 +118,12 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
         w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (shown)
         w->show();
+}
+
+void TForm::SetBorderIcons(unsigned icons)
+{
+    borderIcons_ = icons;
+    SetBorderStyle(borderStyle_);
 }
 
 bool TForm::FixedSize() const

@@ -14,6 +14,9 @@ enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgn
 enum TWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+// Title bar buttons; a dialog's border never has minimize or maximize, so only the
+// system menu (the close button) counts there.
+enum TBorderIcon : unsigned { biSystemMenu = 1, biMinimize = 2, biMaximize = 4 };
 enum TPosition { poDesigned, poDefault, poScreenCenter, poDesktopCenter, poMainFormCenter,
                  poOwnerFormCenter };
 
@@ -32,6 +35,8 @@ public:
     // and has no minimize or maximize button.
     void SetBorderStyle(TFormBorderStyle style);
     bool FixedSize() const;
+    unsigned BorderIcons() const { return borderIcons_; }
+    void SetBorderIcons(unsigned icons);
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle style);
     // Applied when the form is shown the first time.
@@ -87,6 +92,7 @@ private:
     void PlaceOnFirstShow();
     void KeepButtonsVisible();
     TFormBorderStyle borderStyle_ = bsSizeable;
+    unsigned borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TFormStyle formStyle_ = fsNormal;
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;

@@ -74,6 +74,20 @@ TEST(Windows, AFixedBorderHasNoSizingNorMinimizeNorMaximize)
     }
 }
 
+TEST(Windows, ADialogWithoutBorderIconsHasNoCloseButton)
+{
+    TForm f(Application);
+    f.SetBorderIcons(0);
+    f.SetBorderStyle(bsDialog);
+    f.Show();
+    const Qt::WindowFlags flags = f.Widget()->windowFlags();
+    EXPECT_FALSE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(Fixed(f.Widget()));
+    f.SetBorderIcons(biSystemMenu);
+    EXPECT_TRUE(f.Widget()->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
 TEST(Windows, AMessageBoxHasNoSizingNorMinimizeNorMaximize)
 {
     for (unsigned flags : {unsigned(MB_OK | MB_ICONERROR), unsigned(MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL)}) {
