@@ -428,6 +428,22 @@ int TXmlFormDesigner::ParseSize(IXMLNode* element, const std::string& attribute,
     return ReadNumber(element, attribute, text, -MaxPixels, MaxPixels, fallback);
 }
 
+namespace {
+// The application's font as text, the base of every key of the width caches; it is written
+// out again only when the font changed.
+const std::string& ApplicationFontKey()
+{
+    static QFont font;
+    static std::string key;
+    const QFont now = QApplication::font();
+    if (key.empty() || !(now == font)) {
+        font = now;
+        key = now.toString().toStdString();
+    }
+    return key;
+}
+} // namespace
+
 int TXmlFormDesigner::TextWidth(const std::string& text)
 {
     if (TextWidthForTests)
@@ -440,7 +456,7 @@ int TXmlFormDesigner::TextWidth(const std::string& text)
     if (fontKey_.empty()) {
         const TFont font = Frame->Font();
         fontKey_ = font.Name + "|" + IntToStr(font.Height) + "|" + IntToStr(int(font.Style)) + "|" +
-                   QApplication::font().toString().toStdString() + "\n";
+                   ApplicationFontKey() + "\n";
     }
     if (widths.size() > 100000)
         widths.clear();
@@ -455,7 +471,7 @@ int TXmlFormDesigner::TextWidth(const TFont& font, const std::string& text)
     // The colour changes no width; the application's font is the base of every control's.
     static std::unordered_map<std::string, int> widths;
     const std::string key = font.Name + "|" + IntToStr(font.Height) + "|" + IntToStr(int(font.Style)) + "|" +
-                            QApplication::font().toString().toStdString() + "\n" + text;
+                            ApplicationFontKey() + "\n" + text;
     if (widths.size() > 100000)
         widths.clear();
     auto [at, added] = widths.try_emplace(key, 0);
