@@ -58,17 +58,6 @@ using com::sun::star::uno::Reference;
 using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The office's runtime keeps its type descriptions and bridge caches for the process.
-// Weak, so that a program with suppressions of its own keeps them.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-    return "leak:libuno_sal.so\nleak:libuno_cppu.so\nleak:libuno_cppuhelpergcc3.so\nleak:libuno_salhelpergcc3.so\n"
-           "leak:libreglo.so\nleak:libstorelo.so\nleak:libunoidllo.so\nleak:libgcc3_uno.so\nleak:libbinaryurplo.so\n"
-           "leak:libbootstraplo.so\nleak:libintrospectionlo.so\nleak:libreflectionlo.so\nleak:libuuresolverlo.so\n"
-           "leak:libstocserviceslo.so\nleak:libconnectorlo.so\nleak:libacceptorlo.so\n";
-}
-#endif
 
 namespace office {
 namespace {
@@ -308,17 +297,6 @@ std::atomic<int> pipeCounter{0};
 
 } // namespace
 
-std::string FindOfficeProgram()
-{
-    QString found = QStandardPaths::findExecutable("soffice");
-    if (found.isEmpty() && QFileInfo::exists("/usr/lib/libreoffice/program/soffice"))
-        found = "/usr/lib/libreoffice/program/soffice";
-    if (found.isEmpty())
-        return {};
-    // The launcher: it starts the office again when a new profile asks for that.
-    return found.toStdString();
-}
-
 struct LibreOffice::Impl {
     pid_t pid = -1;
     QTemporaryDir profile{QDir::tempPath() + "/pelorin-office-XXXXXX"};
@@ -471,30 +449,33 @@ std::shared_ptr<LibreOffice>& SharedSlot()
     static std::shared_ptr<LibreOffice> slot;
     return slot;
 }
-// Ends the kept office with the program.
-struct SharedOfficeEnd {
-    ~SharedOfficeEnd() { ShutdownSharedOffice(); }
-} sharedOfficeEnd;
 } // namespace
+} // namespace office
 
-std::shared_ptr<IOffice> SharedOffice(const LibreOfficeOptions& options)
+// The entries that the program looks up when it first prints (OfficeLoader.cpp).
+extern "C" void pelorin_office_shared(const office::LibreOfficeOptions& options, std::shared_ptr<office::IOffice>& office)
 {
-    std::lock_guard<std::mutex> lock(sharedLock);
-    auto& slot = SharedSlot();
+    std::lock_guard<std::mutex> lock(office::sharedLock);
+    auto& slot = office::SharedSlot();
     if (slot && !slot->Alive())
         slot.reset();
     if (!slot)
-        slot = std::make_shared<LibreOffice>(options);
-    return slot;
+        slot = std::make_shared<office::LibreOffice>(options);
+    office = slot;
 }
 
-void ShutdownSharedOffice()
+extern "C" void pelorin_office_shutdown()
 {
-    std::shared_ptr<LibreOffice> office;
+    std::shared_ptr<office::LibreOffice> office;
     {
-        std::lock_guard<std::mutex> lock(sharedLock);
-        office = std::move(SharedSlot());
+        std::lock_guard<std::mutex> lock(office::sharedLock);
+        office = std::move(office::SharedSlot());
     }
 }
 
-} // namespace office
+namespace {
+// Ends the kept office with the program.
+struct SharedOfficeEnd {
+    ~SharedOfficeEnd() { pelorin_office_shutdown(); }
+} sharedOfficeEnd;
+} // namespace
