@@ -18,25 +18,20 @@ TSingleInstanceLock::~TSingleInstanceLock() { Release(); }
 
 bool TSingleInstanceLock::Acquire()
 {
-    if (fd_ >= 0)
+    if (fd_)
         return true;
     const std::string path = path_.empty() ? DefaultPath() : path_;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    TFileDescriptor file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (!file || ::flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
+    fd_ = std::move(file);
     return true;
 }
 
 void TSingleInstanceLock::Release()
 {
-    if (fd_ < 0)
+    if (!fd_)
         return;
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-    fd_ = -1;
+    ::flock(fd_.Get(), LOCK_UN);
+    fd_.Reset();
 }

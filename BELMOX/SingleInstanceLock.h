@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "FileDescriptor.h"
+
 class TSingleInstanceLock {
 public:
     // The file in $XDG_RUNTIME_DIR, else in the temporary folder.
@@ -18,9 +20,9 @@ public:
     // False when another holder (another process, or another lock in this one) has it.
     bool Acquire();
     void Release();
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return bool(fd_); }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    TFileDescriptor fd_;
 };

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 #include "Dialogs.h"
+#include "FormSplash.h"
+#include "FormWaitCameraAction.h"
 #include "PRSDK.h"
 #include "SingleInstanceLock.h"
 #include "SysUtils.h"
@@ -169,6 +171,10 @@ bool Belmox_SetImageSize(int index)
 }
 
 TPhotoForm* BelmoxDialog() { return dialog.get(); }
+
+TPhotoForm* Belmox_PhotoForm = nullptr;
+TfmSplash** const Belmox_fmSplash = &fmSplash;
+TfmWaitCameraAction** const Belmox_fmWaitCameraAction = &fmWaitCameraAction;
 
 namespace {
 

@@ -37,6 +37,14 @@ BELMOX_API void Belmox_CloseDialog() __asm__("_CloseDialog");
 BELMOX_API bool Belmox_RestartVideo() __asm__("_RestartVideo");
 BELMOX_API bool Belmox_SetFileName(const char* name) __asm__("_SetFileName");
 BELMOX_API bool Belmox_SetImageConteiner(TJPEGImage* image) __asm__("_SetImageConteiner");
+// Data exports no host uses: the dialog unit's variable, which stays null (the exports keep
+// their own reference), and the splash and wait-window variables of the shared units, which
+// live in the common library and are exported as their addresses.
+class TfmSplash;
+class TfmWaitCameraAction;
+BELMOX_API TPhotoForm* Belmox_PhotoForm __asm__("_PhotoForm");
+BELMOX_API TfmSplash** const Belmox_fmSplash __asm__("_fmSplash");
+BELMOX_API TfmWaitCameraAction** const Belmox_fmWaitCameraAction __asm__("_fmWaitCameraAction");
 // The dialog the exports keep; null when there is none.
 TPhotoForm* BelmoxDialog();
 

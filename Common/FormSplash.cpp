@@ -52,7 +52,9 @@ TfmSplash::~TfmSplash()
 void TfmSplash::SetProgressText(const std::string& text)
 {
     lbProgress->SetCaption(text);
-    Repaint();
+    // Only the progress line changed: it is painted at once, not the whole window twice
+    // with the message loop in between, which cost a fill of a template a quarter of its time.
+    lbProgress->Repaint();
 }
 
 void TfmSplash::FormClose(TObject*, TCloseAction& action) { action = caFree; }

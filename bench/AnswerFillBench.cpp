@@ -17,18 +17,13 @@
 #include "DataLorSQLite.h"
 #include "OraSoapProtocol.h"
 #include "SQLiteConnection.h"
+#include "SQLiteHandles.h"
 #include "Streams.h"
+#include "XmlHandles.h"
 #include "streamUtils.h"
 
 namespace {
 constexpr int Columns = 10;
-
-struct TDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct TStatementFree {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
 
 std::string ColumnList()
 {
@@ -86,11 +81,11 @@ void BaselineFill(benchmark::State& state)
     insert += ")";
     for (auto _ : state) {
         Recreate(db);
-        std::unique_ptr<xmlDoc, TDocFree> doc(
+        TXmlDocHandle doc(
             xmlReadMemory(answer.data(), int(answer.size()), nullptr, nullptr, XML_PARSE_NONET));
         sqlite3_stmt* prepared = nullptr;
         sqlite3_prepare_v2(db.Handle(), insert.c_str(), -1, &prepared, nullptr);
-        std::unique_ptr<sqlite3_stmt, TStatementFree> st(prepared);
+        TSQLiteStatement st(prepared);
         db.ExecuteDirect("BEGIN");
         // Envelope / Body / queryOut / ROWSET / ROW / columns
         xmlNode* rowset = xmlDocGetRootElement(doc.get())->children->children->children;
@@ -114,7 +109,7 @@ void PlainWalkIntoStrings(benchmark::State& state)
     std::vector<std::string> values;
     for (auto _ : state) {
         values.clear();
-        std::unique_ptr<xmlDoc, TDocFree> doc(
+        TXmlDocHandle doc(
             xmlReadMemory(answer.data(), int(answer.size()), nullptr, nullptr, XML_PARSE_NONET));
         // Envelope / Body / queryOut / ROWSET / ROW / columns
         xmlNode* rowset = xmlDocGetRootElement(doc.get())->children->children->children;

@@ -13,6 +13,7 @@
 #include "LibreOffice.h"
 #include "SysUtils.h"
 #include "classOpenOfficeTemplate.h"
+#include "classMsOfficeTemplate.h"
 
 namespace {
 const std::map<std::string, std::string> Controls = {
@@ -42,25 +43,72 @@ void PrintOnce()
     printer.PrintTemplate("Заявление.odt");
 }
 
-void BM_FillAndPrintToPdf(benchmark::State& state)
+void ConvertOnce()
+{
+    const std::string url = office::FileUrl(folder->filePath("Заявление.odt").toStdString());
+    auto doc = office::SharedOffice()->LoadComponentFromURL(url, {{"Hidden", true}});
+    doc->StorePdf(office::FileUrl(Pdf()));
+    doc->Close();
+}
+
+// The office's first document pays for loading Writer, its filters and fonts; neither
+// measure below should carry that.
+void WarmUp()
 {
     office::SharedOffice();
+    ConvertOnce();
+    PrintOnce();
+}
+
+void BM_OfficeConvertsToPdf(benchmark::State& state)
+{
+    WarmUp();
+    for (auto _ : state)
+        ConvertOnce();
+}
+BENCHMARK(BM_OfficeConvertsToPdf)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_FillAndPrintToPdf(benchmark::State& state)
+{
+    WarmUp();
     for (auto _ : state)
         PrintOnce();
 }
 BENCHMARK(BM_FillAndPrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-void BM_OfficeConvertsToPdf(benchmark::State& state)
+// The passes alone, over a document that is open already.
+void BM_FillOnly(benchmark::State& state)
 {
-    auto office = office::SharedOffice();
-    const std::string url = office::FileUrl(folder->filePath("Заявление.odt").toStdString());
+    WarmUp();
     for (auto _ : state) {
-        auto doc = office->LoadComponentFromURL(url, {{"Hidden", true}});
-        doc->StorePdf(office::FileUrl(Pdf()));
-        doc->Close();
+        state.PauseTiming();
+        TOpenOfficeTemplate printer;
+        printer.Open("Заявление.odt", false);
+        state.ResumeTiming();
+        printer.FillTemplate();
+        state.PauseTiming();
+        printer.Close();
+        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OfficeConvertsToPdf)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FillOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same passes of the Word printer over the .doc template.
+void BM_FillOnlyWord(benchmark::State& state)
+{
+    WarmUp();
+    for (auto _ : state) {
+        state.PauseTiming();
+        TMsOfficeTemplate printer;
+        printer.Open("Заявление.doc", false);
+        state.ResumeTiming();
+        printer.FillTemplate();
+        state.PauseTiming();
+        printer.Close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FillOnlyWord)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_PrintWithAColdOffice(benchmark::State& state)
 {
@@ -83,6 +131,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     folder = &dir;
     QFile::copy(QString(PELORIN_TEMPLATE), dir.filePath("Заявление.odt"));
+    QFile::copy(QString(PELORIN_TEMPLATE).replace(".odt", ".doc"), dir.filePath("Заявление.doc"));
     SetExecutablePath(dir.filePath("pelorin").toStdString());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -78,6 +78,8 @@ TfmJpegCut::TfmJpegCut(TComponent* owner, bool stretch, TMemoryStream* stream)
     pnBottom->SetParent(this);
     pnBottom->SetHeight(62);
     pnBottom->SetAlign(alBottom);
+    // A picture taller than the window lies under the panel, which must hide it.
+    pnBottom->Widget()->setAutoFillBackground(true);
     Label1 = MakeLabel(this, pnBottom, "Label1", "Ширина, мм", 8, 6, true);
     lbWidth = MakeLabel(this, pnBottom, "lbWidth", "", 100, 6, false);
     Label2 = MakeLabel(this, pnBottom, "Label2", "Высота, мм", 8, 23, true);

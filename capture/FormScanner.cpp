@@ -266,7 +266,8 @@ void TfmScanner::bnScanClick(TObject*)
         ApplyRotation();
         GetImage(&stream);
         Informer->AddLine("Размер отсканированной области " + IntToStr(stream.Size()) + " байт");
-        CheckImageStreamSize(&stream);
+        if (CheckScanSize)
+            CheckImageStreamSize(&stream);
     } catch (const Exception& e) {
         failed = true;
         failure = e.Message;

@@ -33,6 +33,8 @@ public:
     std::string Section;
     // The stored settings were applied to a working control, or the operator set it up here.
     bool Configured = false;
+    // The scan's size is checked here; the questionnaire, which may crop it first, checks it itself.
+    bool CheckScanSize = true;
     TRightScan* Scanner = nullptr;
     TScanFrame ScanFrame;
     int ScanResolution = 0;

@@ -1,7 +1,9 @@
 #include "classOpenOfficeTemplate.h"
 
-#include <QRegularExpression>
+#include <QList>
 #include <QString>
+
+#include <algorithm>
 
 #include "FormSplashOpenOffice.h"
 #include "SysUtils.h"
@@ -27,17 +29,7 @@ bool EndsWithNameCharacter(const QString& s, bool atStart)
     return IsNameCharacter(c);
 }
 
-// The replacement of a regular-expression search is taken literally.
-QString EscapeReplacement(const QString& text)
-{
-    QString out;
-    for (QChar c : text) {
-        if (c == '\\' || c == '&' || c == '$')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
+bool StartsWithNameCharacter(const QString& s) { return EndsWithNameCharacter(s, true); }
 
 } // namespace
 
@@ -122,57 +114,71 @@ bool TOpenOfficeTemplate::Open(const std::string& fileName, bool visible)
 
 bool TOpenOfficeTemplate::FindReplace(const std::string& find, const std::string& replacement)
 {
-    std::unique_ptr<office::ITextRange> found = Document->FindFirst(find);
-    if (!found)
-        return false;
+    const QString f = QString::fromStdString(find);
     if (replacement.empty()) {
-        FoundRange = std::move(found);
+        if (find != SearchedFor) {
+            SearchedFor = find;
+            Pending.clear();
+        }
+        // A place of a name whose round is over already is filled here, in the search that
+        // reaches it, rather than by a search of the whole document for each name.
+        for (int round = 0; round < 20000; ++round) {
+            FoundRange = Document->FindFirst(find);
+            FoundLength = int(f.size());
+            HasStretch = false;
+            if (!FoundRange)
+                return false;
+            if (Pending.empty() || !ReadStretch())
+                return true;
+            // Whole, as the replace would take it: "#=DOC" is no place of "#=DOC_NUM".
+            const auto pending = std::find_if(Pending.begin(), Pending.end(), [this](const auto& p) {
+                return Stretch.startsWith(p.first, Qt::CaseInsensitive) &&
+                       !(EndsWithNameCharacter(p.first, false) && StartsWithNameCharacter(Stretch.mid(p.first.size())));
+            });
+            if (pending == Pending.end())
+                return true;
+            ReplaceFound(int(pending->first.size()), pending->second);
+        }
+        return false;
+    }
+    // The other places of a marker's name: each is filled when the search for the marker
+    // comes to it. The same name gets the same value, and the round's count stays one a name.
+    if (!SearchedFor.empty() && find.size() > SearchedFor.size() && find.rfind(SearchedFor, 0) == 0 &&
+        !EndsWithNameCharacter(f, true)) {
+        Pending.emplace_back(f, replacement);
         return true;
     }
-    // A name is replaced only where it stands whole: "#=DOC" never inside "#=DOC_NUM".
-    const QString f = QString::fromStdString(find);
-    const bool before = EndsWithNameCharacter(f, true), after = EndsWithNameCharacter(f, false);
-    office::PropertyValues arguments = SearchArguments(find, replacement);
-    if (before || after) {
-        const QString name = "[\\p{L}\\p{N}_]";
-        const QString pattern = (before ? "(?<!" + name + ")" : QString()) + QRegularExpression::escape(f) +
-                                (after ? "(?!" + name + ")" : QString());
-        for (auto& a : arguments) {
-            if (a.Name == "SearchItem.AlgorithmType")
-                a.Value = 1;
-            else if (a.Name == "SearchItem.SearchString")
-                a.Value = pattern.toStdString();
-            else if (a.Name == "SearchItem.ReplaceString")
-                a.Value = EscapeReplacement(QString::fromStdString(replacement)).toStdString();
-        }
+    // The document's own search, found place by found place, not the dispatcher's replace
+    // through the view, which costs some milliseconds each. A name is replaced only where it
+    // stands whole: "V1" never inside "V12".
+    return Document->ReplaceAll(find, replacement, true) > 0;
+}
+
+bool TOpenOfficeTemplate::ReadStretch()
+{
+    if (!HasStretch && FoundRange->GoToEndOfParagraph()) {
+        Stretch = QString::fromStdString(FoundRange->String());
+        HasStretch = true;
     }
-    Document->ExecuteSearch(arguments);
-    return true;
+    return HasStretch;
 }
 
 std::string TOpenOfficeTemplate::ExtendToDelimiter(const std::string& delimiters, const std::string& extra, bool)
 {
-    // One character at a time, at most 100 of them, up to the first delimiter: read as one
-    // stretch and cut where that delimiter stands, since every call goes to the office.
+    // As far as the first delimiter after the found text, at most 100 characters more. A
+    // name never goes past its paragraph (its end is a delimiter), so the paragraph's rest is
+    // read in one stretch rather than a character at a time, each a call to the office; the
+    // range may reach further than the text answered, as the replacement counts from its start.
     const QString stops = QString::fromStdString(delimiters + extra);
-    const QString start = QString::fromStdString(FoundRange->String());
-    if (!start.isEmpty() && stops.contains(start.back()))
-        return start.toStdString();
-    if (FoundRange->GoRight(100, true)) {
-        const QString stretch = QString::fromStdString(FoundRange->String());
-        for (qsizetype i = start.size(); i < stretch.size(); ++i)
-            if (stops.contains(stretch[i])) {
-                FoundRange->CollapseToStart();
-                FoundRange->GoRight(int(i + 1), true);
-                return stretch.left(i + 1).toStdString();
-            }
-        return stretch.toStdString();
+    if (ReadStretch()) {
+        const qsizetype limit = std::min<qsizetype>(Stretch.size(), FoundLength + 100);
+        for (qsizetype i = std::max(FoundLength - 1, 0); i < limit; ++i)
+            if (stops.contains(Stretch[i]))
+                return Stretch.left(i + 1).toStdString();
+        return Stretch.left(limit).toStdString();
     }
-    // Near the end of a table cell or of the text the office's cursor goes no further as
-    // one stretch: there it goes a character at a time.
-    FoundRange->CollapseToStart();
-    FoundRange->GoRight(int(start.size()), true);
-    std::string text = start.toStdString();
+    // A range that cannot reach its paragraph's end goes a character at a time.
+    std::string text;
     for (int step = 0; step < 100; ++step) {
         text = FoundRange->String();
         const QString t = QString::fromStdString(text);
@@ -186,6 +192,7 @@ std::string TOpenOfficeTemplate::ExtendToDelimiter(const std::string& delimiters
 
 void TOpenOfficeTemplate::ReplaceFound(int count, const std::string& replacement)
 {
+    HasStretch = false;
     FoundRange->CollapseToStart();
     FoundRange->GoRight(count, true);
     FoundRange->SetString(replacement);
@@ -252,6 +259,9 @@ void TOpenOfficeTemplate::PrintDocument()
 
 void TOpenOfficeTemplate::Close()
 {
+    SearchedFor.clear();
+    Pending.clear();
+    HasStretch = false;
     if (IsOpen || Document) {
         FoundRange.reset();
         try {

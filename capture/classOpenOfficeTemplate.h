@@ -1,7 +1,11 @@
 #pragma once
 // The template printer over OpenOffice.org's object bridge (LibreOffice here).
 
+#include <QString>
+
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "OfficeDocument.h"
 #include "classWordTemplateBase.h"
@@ -33,6 +37,17 @@ public:
     std::shared_ptr<office::IOffice> ServiceManager;
     std::unique_ptr<office::IDocument> Document;
     std::unique_ptr<office::ITextRange> FoundRange;
+    // The length of the text that FoundRange was found as.
+    int FoundLength = 0;
+
+private:
+    // Reads the found text and the rest of its paragraph into Stretch, once for each find.
+    bool ReadStretch();
+    std::string SearchedFor;
+    // Names of markers whose rounds are over, with their replacements.
+    std::vector<std::pair<QString, std::string>> Pending;
+    QString Stretch;
+    bool HasStretch = false;
 };
 
 // Gives the office suite: LibreOffice by default; tests put in another one. Raises

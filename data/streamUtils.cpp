@@ -16,6 +16,7 @@
 
 #include "Streams.h"
 #include "SysUtils.h"
+#include "XmlHandles.h"
 
 namespace {
 
@@ -28,17 +29,11 @@ void InitXmlOnce()
     });
 }
 
-struct TDocFree {
-    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
 struct TContextFree {
     void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
 };
 struct TObjectFree {
     void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
-};
-struct TXmlCharFree {
-    void operator()(xmlChar* text) const { xmlFree(text); }
 };
 
 
@@ -107,7 +102,7 @@ private:
 } // namespace
 
 struct TAnswerDocument::TDoc {
-    std::unique_ptr<xmlDoc, TDocFree> doc;
+    TXmlDocHandle doc;
 };
 
 TAnswerDocument::TAnswerDocument(const char* answer, int64_t length) : doc_(std::make_unique<TDoc>()), length_(length)
@@ -281,7 +276,7 @@ private:
                     text_ += reinterpret_cast<const char*>(child->content);
             } else if (child->type == XML_ENTITY_REF_NODE) {
                 any = true;
-                std::unique_ptr<xmlChar, TXmlCharFree> content(xmlNodeGetContent(child));
+                TXmlText content(xmlNodeGetContent(child));
                 if (content)
                     text_ += reinterpret_cast<const char*>(content.get());
             }

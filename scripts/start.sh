@@ -31,11 +31,16 @@ if ! answers; then
   answers || { echo "The emulator does not answer on $host:$port" >&2; exit 1; }
 fi
 
-# The demo's camera and scanner: the simulated camera and SANE's own test scanner.
+# The demo's cameras and scanner: the simulated web camera, the camera library's simulated
+# camera and SANE's own test scanner.
 export PELORIN_CAPTURE_DRIVER="${PELORIN_CAPTURE_DRIVER:-simulated}"
+export PELORIN_CAMERA_SDK="${PELORIN_CAMERA_SDK:-simulated}"
 if [[ -z "${SANE_CONFIG_DIR:-}" ]]; then
   mkdir -p "$top/build/sane-demo"
   echo test > "$top/build/sane-demo/dll.conf"
+  # A page with something on it (the test scanner's own is black), on a 10 cm bed, so that
+  # a first scan of the whole bed at 300 dpi stays within the picture size limit.
+  printf '%s\n' 'test-picture "Grid"' 'geometry_max 100.0' > "$top/build/sane-demo/test.conf"
   export SANE_CONFIG_DIR="$top/build/sane-demo"
 fi
 

@@ -142,6 +142,7 @@ TMDIChild::TMDIChild(TComponent* owner) : TForm(owner)
     Anketa->SetParent(this);
     Anketa->SetAlign(alClient);
     Anketa->appEvents->OnMessage = [this](TMsg& msg, bool& handled) { AnketaappEventsMessage(msg, handled); };
+    Anketa->N3->OnClick = [this](TObject* s) { AnketaN3Click(s); };
     SetActiveControl(Anketa->pcPages);
 
     OnShow = [this](TObject* s) { FormShow(s); };
@@ -243,6 +244,8 @@ void TMDIChild::ShowNextPage(bool forward)
     // A page with nothing to type in keeps the keyboard on the tabs.
     Anketa->pcPages->SetFocus();
 }
+
+void TMDIChild::AnketaN3Click(TObject* sender) { Anketa->ShowCameraWindow(sender); }
 
 void TMDIChild::AnketaappEventsMessage(TMsg& msg, bool& handled)
 {

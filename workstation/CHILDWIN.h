@@ -48,6 +48,8 @@ public:
     // Shows the next (or previous) visible page and puts the keyboard on its first control.
     void ShowNextPage(bool forward);
     void AnketaappEventsMessage(TMsg& msg, bool& handled);
+    // "Сфотографировать" of the frame's photo menu.
+    void AnketaN3Click(TObject* sender);
     void FormShow(TObject* sender);
     void FormClose(TObject* sender, TCloseAction& action);
     // Asks before what was typed is lost; saving comes later, so the choice is to lose it or stay.

@@ -162,7 +162,7 @@ TfmOpenDialog::TfmOpenDialog(TComponent* owner) : TForm(owner)
     GroupBox1 = new TGroupBox(this);
     GroupBox1->SetName("GroupBox1");
     GroupBox1->SetParent(this);
-    GroupBox1->SetCaption(" Список анкет ");
+    GroupBox1->SetCaption("  Список анкет  ");
     GroupBox1->SetAlign(alClient);
     dsTable = new TDataSource(this);
     dsTable->SetName("dsTable");

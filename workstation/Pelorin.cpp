@@ -12,6 +12,7 @@
 #include <functional>
 #include <utility>
 
+#include "Belmox_lib.h"
 #include "DataLorSQLite.h"
 #include "DataOraSoap.h"
 #include "Dialogs.h"
@@ -40,6 +41,7 @@ void CreateProcessGlobals()
     // In this order: the login dialog's column lists (constants), the transfer lock,
     CreateHttpThreadLock();
     // the clipboard reference, the camera library, then
+    CreateCameraLibrary();
     CreateApplicationStoreAndLogger();
     // and last the questionnaire column lists.
     ResetAnketaColumns();
@@ -125,6 +127,9 @@ int WinMain(const std::string& commandLine)
     Application->HelpFile = ChangeFileExt(Application->ExeName(), ".chm");
     Application->Initialize();
     SetProgramIcon();
+    // The camera library was looked for before a box could show.
+    if (CameraLibrary)
+        CameraLibrary->ShowHeldMessage();
     SetServerSettingsSource(ServerSettingsOfTheDialog);
     SetRequestCopyFolderSource(PerUserFolder);
     Application->CreateForm(MainForm);
@@ -141,6 +146,9 @@ int WinMain(const std::string& commandLine)
     if (GetEnvironmentVariable("PELORIN_QUIT_WHEN_SHOWN") == "1")
         new TAfterFirstPaint(fmUserLogin->Widget(), [] { std::_Exit(0); });
     Application->Run();
+    // The camera library writes its settings only when its camera object is closed.
+    if (CameraLibrary)
+        CameraLibrary->CloseLibrary();
     return startFailed ? 1 : 0;
 }
 

@@ -190,29 +190,23 @@ void TXmlFormDesigner::Build()
 {
     TopField = ReadNumber(Root(), "TopField", GetAttribute(Root(), "TopField"), 0, MaxPixels, 0);
     LeftField = ReadNumber(Root(), "LeftField", GetAttribute(Root(), "LeftField"), 0, MaxPixels, 0);
-    Building = true;
     ChangedControls.clear();
     SkippedNodes.clear();
     DuplicateNames.clear();
-    try {
+    {
+        Building = true;
+        TScopeGuard built([this] { Building = false; });
         Layout(false);
-    } catch (...) {
-        Building = false;
-        throw;
     }
-    Building = false;
     ReportDuplicateNames();
     BuiltControls = ChangedControls;
-    SqlPass = true;
-    try {
+    {
+        SqlPass = true;
+        TScopeGuard passed([this] { SqlPass = false; });
         if (Frame && Frame->NewRecord)
             for (TControl* c : BuiltControls)
                 RunEvents(c, ",sql,");
-    } catch (...) {
-        SqlPass = false;
-        throw;
     }
-    SqlPass = false;
 }
 
 void TXmlFormDesigner::Layout(bool force)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Belmox_lib.h"
 #include "Canvas.h"
 #include "DataSet.h"
 #include "Desktop.h"
@@ -19,8 +20,10 @@
 #include "Fields.h"
 #include "FormSettings.h"
 #include "Forms.h"
+#include "Jpeg.h"
 #include "KeyboardLayout.h"
 #include "SQLiteQuery.h"
+#include "ScopeGuard.h"
 #include "SysUtils.h"
 #include "XMLDoc.h"
 #include "classDelimitedString.h"
@@ -167,6 +170,7 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
     MenuItem2 = item(pmScanEdit, "MenuItem2", "Настроить", setupHint);
     MenuItem4 = item(pmScanEdit, "MenuItem4", "Исправить", "");
     SetUpPictureMenus();
+    CameraImage = std::make_unique<TJPEGImage>();
 
     // A keyboard the program cannot switch is said in the log, once.
     SetKeyboardLayoutNotice([](const std::string& text) {
@@ -183,6 +187,11 @@ TfrEditFormDesigner::TfrEditFormDesigner(TComponent* owner) : TFrame(owner)
 
 TfrEditFormDesigner::~TfrEditFormDesigner()
 {
+    // The camera library's dialog may outlive this window: it must not write into the image
+    // that goes now, nor call handlers of a frame that is gone.
+    if (CameraLibrary)
+        CameraLibrary->Withdraw(this, CameraImage.get());
+    CameraImage.reset();
     std::erase(ReportingFrames(), this);
     dsFrame->OnDataChange = nullptr;
     // This window's record and picture query are closed; the dictionaries are the login
@@ -237,6 +246,8 @@ void TfrEditFormDesigner::Notification(TComponent* component, TOperation operati
     const TComponent* gone = component;
     if (CurrentImage && static_cast<const TComponent*>(CurrentImage) == gone)
         CurrentImage = nullptr;
+    if (CameraTarget && static_cast<const TComponent*>(CameraTarget) == gone)
+        CameraTarget = nullptr;
     std::erase_if(hexImages_, [gone](const TImage* image) { return static_cast<const TComponent*>(image) == gone; });
     std::erase_if(PendingPictures,
                   [gone](const auto& entry) { return static_cast<const TComponent*>(entry.second) == gone; });
@@ -255,17 +266,15 @@ void TfrEditFormDesigner::LoadForm(const std::string& formFileName)
         return;
     Designer = std::make_unique<TXmlFormDesigner>(formFileName, this);
     auto hook = [this] { dsFrame->OnDataChange = [this](TObject* s, TField* f) { dsFrameDataChange(s, f); }; };
-    Busy = true;
-    try {
+    {
+        Busy = true;
+        TScopeGuard built([this, hook] {
+            Busy = false;
+            hook();
+        });
         Designer->Build();
         Designer->Layout(true);
-    } catch (...) {
-        Busy = false;
-        hook();
-        throw;
     }
-    Busy = false;
-    hook();
     laidOutWidth_ = pcPages->Width();
     Relayout();
     RememberLoadedValues();
@@ -377,15 +386,10 @@ void TfrEditFormDesigner::dsFrameDataChange(TObject*, TField* field)
     if (Busy || !field || !Designer)
         return;
     Busy = true;
-    try {
-        TComponent* c = FindControl(field->FieldName());
-        if (c && std::string(c->ClassName()) == "TDBLookupComboBox")
-            Designer->RunEvents(c, ",sql,");
-    } catch (...) {
-        Busy = false;
-        throw;
-    }
-    Busy = false;
+    TScopeGuard done([this] { Busy = false; });
+    TComponent* c = FindControl(field->FieldName());
+    if (c && std::string(c->ClassName()) == "TDBLookupComboBox")
+        Designer->RunEvents(c, ",sql,");
 }
 
 void TfrEditFormDesigner::AppendRecord()
@@ -1207,7 +1211,7 @@ void TfrEditFormDesigner::appEventsException(TObject* sender, Exception& e)
         MessageBox(text, "Расшифровка ошибки", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The print templates' failures as the Part says, and every other one the same way.
+    // The print templates' failures through the logger, and every other one the same way.
     if (Logger)
         Logger->HandleException(sender, &e, "", "");
     else

@@ -32,7 +32,11 @@ class TDataSet;
 class TField;
 class TSQLiteQuery;
 class TGraphic;
+class TJPEGImage;
 class TMemoryStream;
+
+// A failure of the camera library binding, with its message.
+PLATFORM_EXCEPTION(EBelmoxException, Exception)
 
 // One value of a record field, kept from when a record that can be modified was opened.
 class TVariantObject : public TObject {
@@ -86,6 +90,10 @@ public:
     // Pictures shown since the last save, one per image control, by control name.
     std::map<std::string, TImage*> PendingPictures;
     TImage* CurrentImage = nullptr;
+    // Lent to the camera library as the container of the next saved photograph.
+    std::unique_ptr<TJPEGImage> CameraImage;
+    // The image control whose photograph the camera library's dialog takes.
+    TImage* CameraTarget = nullptr;
     std::string LastCaption;
     std::string RussianLayout = "00000419";
     std::string EnglishLayout = "00000409";
@@ -218,6 +226,24 @@ public:
     void ImageScanDblClick(TObject* sender);
     void ImageScanEditDblClick(TObject* sender);
     bool IsHexadecimalImage(const TImage* image) const;
+
+    // --- camera and scanner (frameEditFormDesignerCapture.cpp) ----------------------
+    // A photograph into CurrentImage, from the camera library or the web camera by the
+    // image device setting; raises EBelmoxException when the camera library fails.
+    void ShowCameraWindow(TObject* sender);
+    // A scan into CurrentImage, cropped first when the sender is "miScanRedo".
+    void aScanExecute(TObject* sender);
+    // The scanner settings of CurrentImage.
+    void MenuItem2Click(TObject* sender);
+    // "Исправить": crops the picture CurrentImage shows again.
+    void MenuItem4Click(TObject* sender);
+    // Shows the stream's picture in image, after the crop dialog when crop is set, within
+    // the size limit.
+    void CropAndStorePicture(TImage* image, TMemoryStream* stream, bool crop);
+    // The camera library's events: photograph saved into CameraImage, dialog closed, cancelled.
+    void CameraPhotoSaved();
+    void CameraDialogClosed();
+    void CameraCancelled();
     // Sends one picture in its own format; raises when the server did not take it.
     void UploadPicture(TImage* image);
     // Sends the queued pictures after the record is written and empties the queue; when

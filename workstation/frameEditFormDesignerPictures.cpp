@@ -188,9 +188,10 @@ void TfrEditFormDesigner::SetUpPictureMenus()
         };
     NSaveToFile->OnClick = N4->OnClick = [this](TObject* s) { NSaveToFileClick(s); };
     NLoadFromFile->OnClick = N5->OnClick = [this](TObject* s) { NLoadFromFileClick(s); };
-    // The camera and the scanner are not reachable from here yet.
-    for (TMenuItem* item : {N3, MenuItem1, miScan, MenuItem6, MenuItem3, MenuItem5, miScanRedo, MenuItem2, MenuItem4})
-        item->SetEnabled(false);
+    N3->OnClick = MenuItem1->OnClick = [this](TObject* s) { ShowCameraWindow(s); };
+    miScan->OnClick = MenuItem3->OnClick = miScanRedo->OnClick = [this](TObject* s) { aScanExecute(s); };
+    MenuItem6->OnClick = MenuItem5->OnClick = MenuItem2->OnClick = [this](TObject* s) { MenuItem2Click(s); };
+    MenuItem4->OnClick = [this](TObject* s) { MenuItem4Click(s); };
 }
 
 void TfrEditFormDesigner::ImageContextPopup(TObject* sender)
@@ -207,11 +208,23 @@ void TfrEditFormDesigner::pmPhotoFilePopup(TObject*)
     N4->SetEnabled(present);
 }
 
-// Taking a photograph or a scan comes with the camera and the scanner; the control becomes
-// the one the menu items work on.
-void TfrEditFormDesigner::ImagePhotoDblClick(TObject* sender) { ImageContextPopup(sender); }
-void TfrEditFormDesigner::ImageScanDblClick(TObject* sender) { ImageContextPopup(sender); }
-void TfrEditFormDesigner::ImageScanEditDblClick(TObject* sender) { ImageContextPopup(sender); }
+void TfrEditFormDesigner::ImagePhotoDblClick(TObject* sender)
+{
+    ImageContextPopup(sender);
+    ShowCameraWindow(sender);
+}
+
+void TfrEditFormDesigner::ImageScanDblClick(TObject* sender)
+{
+    ImageContextPopup(sender);
+    aScanExecute(miScan);
+}
+
+void TfrEditFormDesigner::ImageScanEditDblClick(TObject* sender)
+{
+    ImageContextPopup(sender);
+    aScanExecute(miScanRedo);
+}
 
 bool TfrEditFormDesigner::IsHexadecimalImage(const TImage* image) const { return hexImages_.count(image) != 0; }
 

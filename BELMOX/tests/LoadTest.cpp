@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "FormSplash.h"
+#include "FormWaitCameraAction.h"
 #include "Jpeg.h"
 #include "SimulatedCameraSdk.h"
 
@@ -92,6 +94,13 @@ TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
                                  "_SetImageSize", "_GetMinFreeMB", "_ShowDialog", "_CloseDialog",
                                  "_RestartVideo", "_SetFileName", "_SetImageConteiner"})
             EXPECT_TRUE(::dlsym(library.get(), name)) << name;
+        // The data exports: the dialog variable stays null, the others are the shared units'.
+        auto* photoForm = static_cast<void**>(::dlsym(library.get(), "_PhotoForm"));
+        auto* splash = static_cast<TfmSplash***>(::dlsym(library.get(), "_fmSplash"));
+        auto* wait = static_cast<TfmWaitCameraAction***>(::dlsym(library.get(), "_fmWaitCameraAction"));
+        ASSERT_TRUE(photoForm && splash && wait);
+        EXPECT_EQ(*splash, &fmSplash);
+        EXPECT_EQ(*wait, &fmWaitCameraAction);
 
         auto create = reinterpret_cast<bool (*)(const char*)>(::dlsym(library.get(), "_Create"));
         auto collect = reinterpret_cast<bool (*)()>(::dlsym(library.get(), "_CollectCameras"));
@@ -138,6 +147,7 @@ TEST(BelmoxLoadTest, TheLoadedLibraryRunsTheCallSequenceOverTheSimulatedSdk)
         ASSERT_FALSE(photo.Empty());
         EXPECT_EQ(photo.Width(), 96);
         EXPECT_EQ(photo.Height(), 128);
+        EXPECT_EQ(*photoForm, nullptr);
 
         closeDialog();
         close();

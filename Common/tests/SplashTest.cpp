@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include "FormSplash.h"
@@ -70,6 +73,26 @@ TEST(WaitWindows, SettingTheProgressRepaintsWithoutTheMessageLoop)
     w.SetProgressText("Заполнено полей: 3");
     EXPECT_GE(counter.paints, 1);
     EXPECT_EQ(w.lbProgress->Caption(), "Заполнено полей: 3");
+}
+
+// What the screen shows of the window after each progress line is the whole window painted
+// anew: nothing of an earlier, longer line is left.
+TEST(WaitWindows, TheScreenShowsEachProgressLineAlone)
+{
+    TfmSplash w(Application);
+    w.lbText->SetCaption("Формируется документ. Ждите...");
+    w.Show();
+    w.Repaint();
+    QWidget* widget = w.Widget();
+    for (const char* line : {"Обрабатываются ссылки на поля ...\n10", "Обрабатываются константы ...\n1", "",
+                             "Обрабатываются закладки ...\n2"}) {
+        SCOPED_TRACE(line);
+        w.SetProgressText(line);
+        const QImage shown = widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage painted = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), painted.size());
+        EXPECT_TRUE(shown == painted);
+    }
 }
 
 TEST(WaitWindows, ClosingFreesTheWindowOnceAndClearsItsHolder)

@@ -141,6 +141,8 @@ TEST_F(OfficePrint, LongValuesLineBreaksAndAReadOnlyTemplate)
     const std::string long1000 = std::string(500, 'x') + " " + std::string(499, 'y');
     Controls["DOC_WHO"] = long1000;
     Controls["ADDR_STREET_REG"] = "первая строка\nвторая & $1 \\ строка";
+    // The surname stands twice: its second place is filled by the search that replaces.
+    Controls["LASTNAME"] = "Иванова & $1 \\";
     const std::string text = PrintToPdf("Заявление.odt");
     std::string flat;
     for (char ch : text)
@@ -149,7 +151,56 @@ TEST_F(OfficePrint, LongValuesLineBreaksAndAReadOnlyTemplate)
     EXPECT_NE(flat.find(std::string(500, 'x') + std::string(499, 'y')), std::string::npos) << text;
     EXPECT_NE(text.find("первая строка"), std::string::npos) << text;
     EXPECT_NE(text.find("вторая & $1 \\ строка"), std::string::npos) << text;
+    EXPECT_NE(text.find("/Иванова & $1 \\/"), std::string::npos) << text;
     EXPECT_EQ(text.find("#="), std::string::npos) << text;
+}
+
+// A flat OpenDocument text, which the office reads whatever its file is called.
+std::string FlatTemplate(const std::string& header, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+           " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""
+           " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+           " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+           " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" office:version=\"1.3\""
+           " office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+           "<office:master-styles><style:master-page style:name=\"Standard\"><style:header><text:p>" + header +
+           "</text:p></style:header></style:master-page></office:master-styles>"
+           "<office:body><office:text>" + body + "</office:text></office:body></office:document>";
+}
+
+std::string Blanks(const std::string& text)
+{
+    return QString::fromStdString(text).simplified().toStdString();
+}
+
+// The office's own searches keep names whole as the template language has them, beside a
+// note's anchor, in a table and in the header, for both printers.
+TEST_F(OfficePrint, NamesAreReplacedOnlyWhereTheyStandWhole)
+{
+    Controls["DOC"] = "A";
+    Controls["DOC_NUM"] = "123";
+    const std::string note = "<office:annotation><dc:creator>t</dc:creator><text:p>#=&lt;1&gt;FIRSTNAME</text:p>"
+                             "</office:annotation>";
+    const std::string body =
+        "<text:p>В: V1 V12 xV1 V1_ (V1) V1" + note + ", v1.</text:p>"
+        "<table:table table:name=\"T\"><table:table-column/><table:table-row><table:table-cell>"
+        "<text:p>#=DOC #=DOC_NUM #=DOC</text:p></table:table-cell></table:table-row></table:table>"
+        "<text:p>#=doc_num, #=DOC.</text:p>";
+    struct Case {
+        const char* what;
+        const char* file;
+        bool word;
+    } cases[] = {{"OpenOffice.org", "Имена.odt", false}, {"Word", "Имена.doc", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveFileBytes((folder + c.file).toStdString(), FlatTemplate("№ #=DOC_NUM", body));
+        const std::string text = Blanks(PrintToPdf(c.file, c.word));
+        for (const char* expected : {"№ 123", "В: Мария V12 xV1 V1_ (Мария) Мария, Мария.", "A 123 A", "123, A."})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        QFile::remove(folder + c.file);
+    }
 }
 
 TEST_F(OfficePrint, AMissingTemplateSaysWhichFile)

@@ -7,7 +7,9 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "Bitmap.h"
@@ -95,10 +97,11 @@ struct PictureSettings : ::testing::Test {
 
     void SetUp() override
     {
-        dir = std::filesystem::path(::testing::TempDir()) /
-              ("crop-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        // A folder of its own: the same test may run at once in another build or checkout.
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "pelorin-crop-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp: " + pattern);
+        dir = pattern;
         Reopen("");
         boxes = std::make_unique<TRecordingMessageBoxes>();
         SetDisplayMetrics(TDisplayMetrics{1920, 1080, 640, 360});

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "ComCtrls.h"
@@ -18,7 +19,14 @@
 #include "PictureFiles.h"
 #include "RightScan.h"
 
+// The test backend's reader thread can be cancelled after its last bytes and before it frees
+// its buffer; the backend is kept loaded so that its leak is named and only its own is let go.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
 namespace {
+
+[[maybe_unused]] void* const TestBackend = dlopen(SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_LAZY | RTLD_NODELETE);
 
 // SANE reads its configuration once, when the first control starts it: a private one that
 // offers only the test backend (devices test:0 and test:1), one for each process, since

@@ -40,7 +40,8 @@ protected:
         fake = std::make_shared<office::FakeOffice>();
         OpenOfficeConnect = [this] { return fake; };
         Controls = {{"FIO", "Иванов"}, {"LASTNAME", "Петров"}, {"EMPTY", ""}, {"O'K", "да"},
-                    {"DOC", "A"}, {"DOC_NUM", "123"}, {"MARKUP", "#=FIO V1 #$Date"}};
+                    {"DOC", "A"}, {"DOC_NUM", "123"}, {"MARKUP", "#=FIO V1 #$Date"},
+                    {"SIGNS", "a & $1 \\ b"}};
     }
     void TearDown() override
     {
@@ -92,6 +93,7 @@ TEST_F(TemplateLanguage, MarkersInTheText)
         {"a bracket that is no delimiter belongs to the name", "(#=FIO)", "(FIO)"},
         {"a typographic apostrophe reads as a straight one", "#=O\u2019K ", "да "},
         {"every marker of that name", "#=FIO и #=FIO.", "Иванов и Иванов."},
+        {"the signs of a replacement stay as typed", "#=SIGNS и #=SIGNS.", "a & $1 \\ b и a & $1 \\ b."},
         {"a name never inside a longer one", "#=DOC #=DOC_NUM #=DOC", "A 123 A"},
         {"the longer name first", "#=DOC_NUM #=DOC", "123 A"},
         {"an empty name becomes a blank", "#= x #=\r", "  x  \r"},
@@ -180,7 +182,8 @@ TEST_F(TemplateLanguage, Bookmarks)
 TEST_F(TemplateLanguage, PassesInOrderWithTheirProgressTexts)
 {
     office::FakeDocumentContent content;
-    content.Body = "VA VB #=FIO #=LASTNAME #$Date\t#@X\r";
+    // A name that stands twice is one round.
+    content.Body = "VA VB #=FIO #=LASTNAME #=FIO. #$Date\t#@X\r";
     content.Fields = {{true, "#?<B>"}, {true, "#=<A>FIO"}};
     content.Bookmarks = {{"B1", 0, 0}, {"B2", 0, 0}};
     std::vector<std::string> calls, progress;
@@ -199,14 +202,16 @@ TEST_F(TemplateLanguage, PassesInOrderWithTheirProgressTexts)
     printer = &p;
     p.PrintTemplate("t.odt");
     EXPECT_EQ(p.Splash->lbText->Caption(), "Формируется документ. Ждите...");
-    const std::vector<std::string> expectedCalls = {
-        "GetTextFields", "GetTextFields", "GetBookmarks", "FindFirst #=", "FindFirst #=", "FindFirst #=",
-        "FindFirst #$", "FindFirst #$", "FindFirst #@", "FindFirst #@", "Print"};
-    std::vector<std::string> markerCalls;
+    // The passes in their order: the calls of each, one after another.
+    const std::vector<std::string> expectedCalls = {"GetTextFields", "GetBookmarks", "FindFirst #=",
+                                                    "FindFirst #$", "FindFirst #@", "Print"};
+    std::vector<std::string> passCalls;
     for (const auto& c : calls)
-        if (c.rfind("FindFirst #", 0) != 0 || c.size() == std::string("FindFirst #=").size())
-            markerCalls.push_back(c);
-    EXPECT_EQ(markerCalls, expectedCalls);
+        if ((c.rfind("FindFirst #", 0) != 0 || c.size() == std::string("FindFirst #=").size()) &&
+            (passCalls.empty() || passCalls.back() != c))
+            passCalls.push_back(c);
+    EXPECT_EQ(passCalls, expectedCalls);
+    EXPECT_EQ(fake->Log->Printed.at(0), "B1B2Иванов   Иванов Петров Иванов. 07.03.2026\tX\r");
     const std::vector<std::string> expectedProgress = {
         "Обрабатываются примечания ...\n1", "Обрабатываются примечания ...\n2",
         "Обрабатываются закладки ...\n1", "Обрабатываются закладки ...\n2",

@@ -102,11 +102,9 @@ long VmHighWaterKb(pid_t pid)
   return -1;
 }
 
-using orawsv::FileDescriptor;
-
-FileDescriptor Connect(std::uint16_t port)
+TFileDescriptor Connect(std::uint16_t port)
 {
-  FileDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  TFileDescriptor fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return fd;
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -129,8 +127,8 @@ class EmulatorProcess {
   {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
-    FileDescriptor readEnd(out[0]);
-    FileDescriptor writeEnd(out[1]);
+    TFileDescriptor readEnd(out[0]);
+    TFileDescriptor writeEnd(out[1]);
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("cannot fork");
@@ -261,7 +259,7 @@ class KeptClient {
 
   std::uint16_t port_;
   std::string credentials_;
-  FileDescriptor fd_;
+  TFileDescriptor fd_;
 };
 
 // ---- what the clients were told, checked against the database -------------------------------------------
@@ -471,7 +469,7 @@ void TricklingSockets(Context& ctx)
   std::atomic<long> cut{0};
   std::thread trickler([&] {
     const std::string head = "POST /orawsv HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n";
-    std::vector<std::pair<FileDescriptor, std::size_t>> sockets;
+    std::vector<std::pair<TFileDescriptor, std::size_t>> sockets;
     for (int i = 0; i < ctx.sizes.trickleSockets; ++i) sockets.emplace_back(Connect(emulator.Port()), 0);
     while (!done) {
       for (auto& [fd, sent] : sockets) {

@@ -421,9 +421,9 @@ struct HttpServer::Impl {
   LogSink log;
   std::unique_ptr<SSL_CTX, SslContextFree> tls;
 
-  FileDescriptor listenFd;
-  FileDescriptor wakeRead;
-  FileDescriptor wakeWrite;
+  TFileDescriptor listenFd;
+  TFileDescriptor wakeRead;
+  TFileDescriptor wakeWrite;
   std::uint16_t boundPort = 0;
   std::thread acceptThread;
   std::atomic<bool> stopping{false};
@@ -455,7 +455,7 @@ struct HttpServer::Impl {
       if ((fds[0].revents & POLLIN) == 0) continue;
       sockaddr_storage address{};
       socklen_t length = sizeof address;
-      FileDescriptor fd(accept4(listenFd.Get(), reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+      TFileDescriptor fd(accept4(listenFd.Get(), reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
       if (!fd) {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
           std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -508,7 +508,7 @@ struct HttpServer::Impl {
     return false;
   }
 
-  void StartWorker(FileDescriptor fd, std::string peer)
+  void StartWorker(TFileDescriptor fd, std::string peer)
   {
     std::lock_guard lock(connectionsMutex);
     for (auto it = connections.begin(); it != connections.end();) {
@@ -703,7 +703,7 @@ void HttpServer::Start()
   std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, freeaddrinfo);
   std::string error = "no address";
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    FileDescriptor fd(socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
+    TFileDescriptor fd(socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
     if (!fd) continue;
     const int one = 1;
     setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -725,8 +725,8 @@ void HttpServer::Start()
     impl_->listenFd.Reset();
     throw std::runtime_error("cannot create a pipe");
   }
-  impl_->wakeRead = FileDescriptor(pipeFds[0]);
-  impl_->wakeWrite = FileDescriptor(pipeFds[1]);
+  impl_->wakeRead = TFileDescriptor(pipeFds[0]);
+  impl_->wakeWrite = TFileDescriptor(pipeFds[1]);
   impl_->requests = std::make_unique<Gate>(std::max(1, impl_->limits.maxRequests));
   // Each connection holds a descriptor, and each running request a database file or three besides.
   rlimit files{};

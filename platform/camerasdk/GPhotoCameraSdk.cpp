@@ -17,6 +17,7 @@
 
 #include <QString>
 
+#include "DemoCameraSdk.h"
 #include "Dialogs.h"
 
 namespace {
@@ -42,31 +43,16 @@ constexpr size_t ModelSize = prDEVICE_NAME_OFFSET - ModelAt;
 // One value a byte, except the zoom's and the rotation's.
 constexpr uint8_t FormRange = 1, FormEnumeration = 2;
 
-struct TContextFree {
-    void operator()(GPContext* c) const { gp_context_unref(c); }
+// Owners of libgphoto2's objects, each freed by its own call.
+template <auto Free>
+struct TFreedBy {
+    template <class T>
+    void operator()(T* object) const { Free(object); }
 };
-struct TCameraFree {
-    void operator()(Camera* c) const { gp_camera_unref(c); }
-};
-struct TFileFree {
-    void operator()(CameraFile* f) const { gp_file_unref(f); }
-};
-struct TListFree {
-    void operator()(CameraList* l) const { gp_list_unref(l); }
-};
-struct TWidgetFree {
-    void operator()(CameraWidget* w) const { gp_widget_free(w); }
-};
-struct TAbilitiesFree {
-    void operator()(CameraAbilitiesList* l) const { gp_abilities_list_free(l); }
-};
-struct TPortsFree {
-    void operator()(GPPortInfoList* l) const { gp_port_info_list_free(l); }
-};
-using TContextPtr = std::unique_ptr<GPContext, TContextFree>;
-using TCameraPtr = std::unique_ptr<Camera, TCameraFree>;
-using TFilePtr = std::unique_ptr<CameraFile, TFileFree>;
-using TWidgetPtr = std::unique_ptr<CameraWidget, TWidgetFree>;
+using TContextPtr = std::unique_ptr<GPContext, TFreedBy<gp_context_unref>>;
+using TCameraPtr = std::unique_ptr<Camera, TFreedBy<gp_camera_unref>>;
+using TFilePtr = std::unique_ptr<CameraFile, TFreedBy<gp_file_unref>>;
+using TWidgetPtr = std::unique_ptr<CameraWidget, TFreedBy<gp_widget_free>>;
 
 TFilePtr NewFile()
 {
@@ -213,8 +199,8 @@ private:
 // libgphoto2's lists of camera drivers and ports, loaded once for the device records.
 struct TGPhotoCameraSdk::TLibrary {
     TContextPtr context;
-    std::unique_ptr<CameraAbilitiesList, TAbilitiesFree> abilities;
-    std::unique_ptr<GPPortInfoList, TPortsFree> ports;
+    std::unique_ptr<CameraAbilitiesList, TFreedBy<gp_abilities_list_free>> abilities;
+    std::unique_ptr<GPPortInfoList, TFreedBy<gp_port_info_list_free>> ports;
 };
 
 struct TGPhotoCameraSdk::TCamera {
@@ -629,7 +615,7 @@ prResponse TGPhotoCameraSdk::GetDeviceList(prUInt32* bufferSize, prDeviceList* l
     CameraList* raw = nullptr;
     if (gp_list_new(&raw) < GP_OK)
         return prERROR_NO_MEMORY;
-    std::unique_ptr<CameraList, TListFree> found(raw);
+    std::unique_ptr<CameraList, TFreedBy<gp_list_unref>> found(raw);
     if (const int result = gp_camera_autodetect(raw, library_->context.get()); result < GP_OK)
         return GPhotoAnswer(result);
     const int count = std::max(0, gp_list_count(raw));
@@ -676,10 +662,10 @@ prResponse TGPhotoCameraSdk::CreateCameraObject(const prVoid* deviceRecord, prHa
         GPPortInfoList* ports = nullptr;
         if (gp_abilities_list_new(&abilities) < GP_OK)
             return prERROR_NO_MEMORY;
-        std::unique_ptr<CameraAbilitiesList, TAbilitiesFree> a(abilities);
+        std::unique_ptr<CameraAbilitiesList, TFreedBy<gp_abilities_list_free>> a(abilities);
         if (gp_port_info_list_new(&ports) < GP_OK)
             return prERROR_NO_MEMORY;
-        std::unique_ptr<GPPortInfoList, TPortsFree> p(ports);
+        std::unique_ptr<GPPortInfoList, TFreedBy<gp_port_info_list_free>> p(ports);
         if (const int result = gp_abilities_list_load(abilities, context); result < GP_OK)
             return GPhotoAnswer(result);
         if (const int result = gp_port_info_list_load(ports); result < GP_OK)
@@ -1104,11 +1090,22 @@ ICameraSdk* GPhotoCameraSdk()
     return sdk;
 }
 
+namespace {
+bool FindsACamera(ICameraSdk* sdk)
+{
+    prUInt32 size = 0;
+    return sdk->StartSDK() == prOK && sdk->GetDeviceList(&size, nullptr) == prINSUFFICIENT_BUFFER &&
+           size >= 4 + prDEVICE_RECORD_SIZE;
+}
+} // namespace
+
 ICameraSdk* ChooseCameraSdk(const std::string& setting)
 {
-    return QString::fromStdString(setting).trimmed().compare("simulated", Qt::CaseInsensitive) == 0
-               ? nullptr
-               : GPhotoCameraSdk();
+    if (QString::fromStdString(setting).trimmed().compare("simulated", Qt::CaseInsensitive) == 0)
+        return nullptr;
+    // The demo's simulated camera stands in for a camera that is not there, never for one that is.
+    ICameraSdk* real = GPhotoCameraSdk();
+    return DemoCameraWanted() && !FindsACamera(real) ? nullptr : real;
 }
 
 // --- the translations ------------------------------------------------------------------

@@ -67,7 +67,8 @@ private:
 ICameraSdk* GPhotoCameraSdk();
 
 // The backend the camera library's setting names: "simulated" the simulated SDK (null),
-// anything else, the empty text too, libgphoto2.
+// anything else, the empty text too, libgphoto2 (the simulated SDK, with the demo's camera,
+// when the demo asks for it and libgphoto2 finds no camera).
 ICameraSdk* ChooseCameraSdk(const std::string& setting);
 
 // How the camera's configuration reads as the SDK's codes; -1 for a text with no code.

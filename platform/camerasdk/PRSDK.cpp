@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "DemoCameraSdk.h"
 #include "SimulatedCameraSdk.h"
 
 namespace {
@@ -12,7 +13,7 @@ std::atomic<ICameraSdk*> chosen{nullptr};
 ICameraSdk* DefaultSdk()
 {
     // Never destroyed: a call abandoned by its caller may still be inside at the end.
-    static TSimulatedCameraSdk* sdk = new TSimulatedCameraSdk;
+    static TSimulatedCameraSdk* sdk = DemoCameraWanted() ? new TDemoCameraSdk : new TSimulatedCameraSdk;
     return sdk;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The camera SDK as the camera library calls it: its calls, data layouts and codes.
 // The calls go to one backend per process: the one set, else the default the camera library
-// chose at its start-up, else a simulated SDK that finds no camera.
+// chose at its start-up, else a simulated SDK that finds no camera (with
+// PELORIN_CAMERA_SDK=simulated, the demo's simulated camera).
 
 #include <cstdint>
 

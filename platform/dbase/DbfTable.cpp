@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "FileDescriptor.h"
 #include "SysUtils.h"
 #include "System.h"
 
@@ -41,27 +42,22 @@ bool KnownVersion(unsigned char v)
     return false;
 }
 
-struct TFileCloser {
-    int fd;
-    ~TFileCloser() { if (fd >= 0) ::close(fd); }
-};
-
 } // namespace
 
 TDbfTable::TDbfTable(const std::string& path) : path_(path)
 {
-    TFileCloser file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0)
+    TFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file)
         Fail(std::strerror(errno));
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
+    if (::fstat(file.Get(), &st) != 0)
         Fail(std::strerror(errno));
     if (!S_ISREG(st.st_mode))
         Fail("not a file");
     size_ = size_t(st.st_size);
     if (size_ < size_t(HeaderSize + 1))
         Fail("the file is too short for a dBASE table");
-    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.Get(), 0);
     if (p != MAP_FAILED) {
         data_ = static_cast<const char*>(p);
         mapped_ = true;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "FileDescriptor.h"
+
 namespace {
 
 // A frame that does not come within this time counts as not grabbed: the dialog never hangs.
@@ -23,25 +25,6 @@ constexpr int FrameWaitMs = 200;
 
 struct TConvertDeleter {
     void operator()(v4lconvert_data* d) const { v4lconvert_destroy(d); }
-};
-
-class TFileDescriptor {
-public:
-    TFileDescriptor() = default;
-    explicit TFileDescriptor(int fd) : fd_(fd) {}
-    ~TFileDescriptor() { Reset(); }
-    TFileDescriptor(const TFileDescriptor&) = delete;
-    TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
 };
 
 // One buffer of the driver mapped into our memory.

@@ -76,6 +76,13 @@ public:
         return all;
     }
     void CollapseToStart() override { end_ = start_; }
+    bool GoToEndOfParagraph() override
+    {
+        const QString body = Body();
+        while (end_ < body.size() && body[end_] != '\r' && body[end_] != '\a')
+            ++end_;
+        return true;
+    }
 
 private:
     QString Body() const { return QString::fromStdString(doc_->Body); }
@@ -107,28 +114,23 @@ public:
         log_->Searches.push_back(arguments);
         if (IntOf(arguments, "SearchItem.Command") != 3)
             return;
-        const QString find = QString::fromStdString(TextOf(arguments, "SearchItem.SearchString"));
-        const QString repl = QString::fromStdString(TextOf(arguments, "SearchItem.ReplaceString"));
-        if (find.isEmpty())
-            return;
-        const bool ignoreCase = IntOf(arguments, "SearchItem.TransliterateFlags") & 256;
-        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-        if (ignoreCase)
-            options |= QRegularExpression::CaseInsensitiveOption;
-        const QString pattern = IntOf(arguments, "SearchItem.AlgorithmType") == 1
-                                    ? find : QRegularExpression::escape(find);
-        const QRegularExpression re(pattern, options);
-        // A regular expression's replacement reads a backslash as taking the next character literally.
-        QString with = repl;
-        if (IntOf(arguments, "SearchItem.AlgorithmType") == 1)
-            with.replace(QRegularExpression("\\\\(.)"), "\\1");
-        std::vector<std::pair<int, int>> found;
-        for (auto it = re.globalMatch(QString::fromStdString(doc_->Body)); it.hasNext();) {
-            const auto m = it.next();
-            found.emplace_back(int(m.capturedStart()), int(m.capturedLength()));
-        }
-        for (auto f = found.rbegin(); f != found.rend(); ++f)
-            Splice(*doc_, f->first, f->second, with);
+        Replace(TextOf(arguments, "SearchItem.SearchString"), TextOf(arguments, "SearchItem.ReplaceString"),
+                IntOf(arguments, "SearchItem.AlgorithmType") == 1,
+                IntOf(arguments, "SearchItem.TransliterateFlags") & 256, true);
+    }
+
+    int ReplaceAll(const std::string& find, const std::string& replacement, bool wholeName) override
+    {
+        Call("ReplaceAll " + find);
+        const QString f = QString::fromStdString(find);
+        if (f.isEmpty())
+            return 0;
+        const QString name = "[\\p{L}\\p{N}_]";
+        const auto isName = [](QChar c) { return c == '_' || c.isLetterOrNumber(); };
+        const QString pattern = (wholeName && isName(f.front()) ? "(?<!" + name + ")" : QString()) +
+                                QRegularExpression::escape(f) +
+                                (wholeName && isName(f.back()) ? "(?!" + name + ")" : QString());
+        return Replace(pattern.toStdString(), replacement, true, true, false);
     }
 
     int BookmarkCount() override { Call("GetBookmarks"); return int(doc_->Bookmarks.size()); }
@@ -160,6 +162,29 @@ private:
     {
         if (onCall_)
             onCall_(name);
+    }
+    // escaped: the replacement is a regular expression's, whose backslashes take the next character literally.
+    int Replace(const std::string& findText, const std::string& replacement, bool regularExpression, bool ignoreCase,
+                bool escaped)
+    {
+        const QString find = QString::fromStdString(findText);
+        if (find.isEmpty())
+            return 0;
+        QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+        if (ignoreCase)
+            options |= QRegularExpression::CaseInsensitiveOption;
+        const QRegularExpression re(regularExpression ? find : QRegularExpression::escape(find), options);
+        QString with = QString::fromStdString(replacement);
+        if (regularExpression && escaped)
+            with.replace(QRegularExpression("\\\\(.)"), "\\1");
+        std::vector<std::pair<int, int>> found;
+        for (auto it = re.globalMatch(QString::fromStdString(doc_->Body)); it.hasNext();) {
+            const auto m = it.next();
+            found.emplace_back(int(m.capturedStart()), int(m.capturedLength()));
+        }
+        for (auto f = found.rbegin(); f != found.rend(); ++f)
+            Splice(*doc_, f->first, f->second, with);
+        return int(found.size());
     }
     std::shared_ptr<FakeDocumentContent> doc_;
     std::shared_ptr<FakeDocumentLog> log_;

@@ -22,6 +22,7 @@
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/text/XBookmarksSupplier.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
+#include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextFieldsSupplier.hpp>
@@ -34,11 +35,13 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/ustring.hxx>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -79,6 +82,9 @@ std::string TextOfRange(const OUString& s)
     return out;
 }
 
+// A character that goes on a name: a letter, a digit or "_".
+bool IsNameCharacter(sal_uInt32 c) { return c == '_' || QChar::isLetterOrNumber(char32_t(c)); }
+
 [[noreturn]] void Fail(const uno::Exception& e) { throw OfficeError(S(e.Message).empty() ? "office error" : S(e.Message)); }
 
 // Whole numbers go as the smallest integer that holds them, as automation passes them.
@@ -107,7 +113,8 @@ uno::Sequence<beans::PropertyValue> ToSequence(const PropertyValues& values)
 
 class UnoRange : public ITextRange {
 public:
-    explicit UnoRange(Reference<text::XTextCursor> cursor) : cursor_(std::move(cursor)) {}
+    UnoRange(Reference<text::XTextCursor> cursor, Reference<text::XParagraphCursor> paragraph)
+        : cursor_(std::move(cursor)), paragraph_(std::move(paragraph)) {}
     std::string String() override
     {
         try { return TextOfRange(cursor_->getString()); } catch (const uno::Exception& e) { Fail(e); }
@@ -124,29 +131,68 @@ public:
     {
         try { cursor_->collapseToStart(); } catch (const uno::Exception& e) { Fail(e); }
     }
+    bool GoToEndOfParagraph() override
+    {
+        if (!paragraph_.is())
+            return false;
+        try { return paragraph_->gotoEndOfParagraph(true); } catch (const uno::Exception& e) { Fail(e); }
+    }
 
 private:
     Reference<text::XTextCursor> cursor_;
+    Reference<text::XParagraphCursor> paragraph_;
 };
 
+// Every call goes over the bridge to the office and back, so what stays the same for the
+// document (its search descriptor, frame, dispatcher, bookmark list) is asked for once.
+// While the templates are filled the document's views are not kept up to date (nobody looks
+// at a hidden document); printing and export lay it out.
 class UnoDocument : public IDocument {
 public:
     UnoDocument(Reference<lang::XComponent> doc, Reference<uno::XComponentContext> context)
-        : doc_(std::move(doc)), context_(std::move(context)) {}
+        : doc_(std::move(doc)), context_(std::move(context))
+    {
+        try {
+            Reference<frame::XModel> model(doc_, UNO_QUERY);
+            if (model.is()) {
+                model->lockControllers();
+                locked_ = true;
+            }
+        } catch (const uno::Exception&) {
+            // An office without these still fills the document, only more slowly.
+        }
+    }
     ~UnoDocument() override = default;
 
     std::unique_ptr<ITextRange> FindFirst(const std::string& text) override
     {
         try {
-            Reference<util::XReplaceable> replaceable(doc_, UNO_QUERY_THROW);
-            Reference<util::XReplaceDescriptor> descriptor = replaceable->createReplaceDescriptor();
-            Reference<beans::XPropertySet>(descriptor, UNO_QUERY_THROW)
-                ->setPropertyValue("SearchRegularExpression", uno::Any(false));
-            descriptor->setSearchString(U(text));
-            Reference<text::XTextCursor> found(replaceable->findFirst(Reference<util::XSearchDescriptor>(descriptor, UNO_QUERY_THROW)), UNO_QUERY);
+            if (!descriptor_.is()) {
+                if (!replaceable_.is())
+                    replaceable_.set(doc_, UNO_QUERY_THROW);
+                descriptor_ = replaceable_->createReplaceDescriptor();
+                Reference<beans::XPropertySet>(descriptor_, UNO_QUERY_THROW)
+                    ->setPropertyValue("SearchRegularExpression", uno::Any(false));
+                search_.set(descriptor_, UNO_QUERY_THROW);
+            }
+            // A pass searches for its marker again and again.
+            if (const OUString search = U(text); search != searched_) {
+                descriptor_->setSearchString(search);
+                searched_ = search;
+            }
+            const Reference<uno::XInterface> answer = replaceable_->findFirst(search_);
+            if (!answer.is())
+                return nullptr;
+            // The office's found ranges are paragraph cursors: one question for both.
+            Reference<text::XParagraphCursor> paragraph(answer, UNO_QUERY);
+            Reference<text::XTextCursor> found;
+            if (paragraph.is())
+                found.set(paragraph.get());
+            else
+                found.set(answer, UNO_QUERY);
             if (!found.is())
                 return nullptr;
-            return std::make_unique<UnoRange>(found);
+            return std::make_unique<UnoRange>(found, paragraph);
         } catch (const uno::Exception& e) {
             Fail(e);
         }
@@ -154,10 +200,61 @@ public:
     void ExecuteSearch(const PropertyValues& arguments) override
     {
         try {
-            Reference<frame::XModel> model(doc_, UNO_QUERY_THROW);
-            Reference<frame::XDispatchProvider> frame(model->getCurrentController()->getFrame(), UNO_QUERY_THROW);
-            Reference<frame::XDispatchHelper> dispatcher = frame::DispatchHelper::create(context_);
-            dispatcher->executeDispatch(frame, ".uno:ExecuteSearch", "", 0, ToSequence(arguments));
+            if (!frame_.is()) {
+                Reference<frame::XModel> model(doc_, UNO_QUERY_THROW);
+                frame_.set(model->getCurrentController()->getFrame(), UNO_QUERY_THROW);
+                dispatcher_ = frame::DispatchHelper::create(context_);
+            }
+            dispatcher_->executeDispatch(frame_, ".uno:ExecuteSearch", "", 0, ToSequence(arguments));
+        } catch (const uno::Exception& e) {
+            Fail(e);
+        }
+    }
+    int ReplaceAll(const std::string& find, const std::string& replacement, bool wholeName) override
+    {
+        try {
+            if (!replaceable_.is())
+                replaceable_.set(doc_, UNO_QUERY_THROW);
+            if (!replace_.is())
+                replace_ = replaceable_->createReplaceDescriptor();
+            const OUString what = U(find);
+            replace_->setSearchString(what);
+            const Reference<util::XSearchDescriptor> search(replace_.get());
+            // A plain search, found place by found place, with the ends of a name looked at
+            // here: the office's replaceAll and its regular expressions cost some milliseconds
+            // even where they find one place or none. Each search goes on after the text
+            // just put in, never into it.
+            sal_Int32 first = 0, last = what.getLength();
+            const bool checkBefore = wholeName && !what.isEmpty() && IsNameCharacter(what.iterateCodePoints(&first, 0));
+            const bool checkAfter = wholeName && !what.isEmpty() && IsNameCharacter(what.iterateCodePoints(&last, -1));
+            const OUString with = U(replacement);
+            int count = 0;
+            for (Reference<uno::XInterface> found = replaceable_->findFirst(search); found.is() && count < 20000;) {
+                Reference<text::XTextCursor> range(found, UNO_QUERY_THROW);
+                bool whole = true;
+                if (checkAfter && range->goRight(1, true)) {
+                    const OUString t = range->getString();
+                    const OUString next = t.copy(std::min(what.getLength(), t.getLength()));
+                    sal_Int32 start = 0;
+                    // A note's anchor or a field reads as nothing: it ends the name.
+                    whole = next.isEmpty() || !IsNameCharacter(next.iterateCodePoints(&start, 0));
+                    range->goLeft(1, true);
+                }
+                if (whole && checkBefore) {
+                    Reference<text::XTextCursor> before = range->getText()->createTextCursorByRange(range->getStart());
+                    if (before->goLeft(1, true)) {
+                        const OUString t = before->getString();
+                        sal_Int32 start = 0;
+                        whole = t.isEmpty() || !IsNameCharacter(t.iterateCodePoints(&start, 0));
+                    }
+                }
+                if (whole) {
+                    range->setString(with);
+                    ++count;
+                }
+                found = replaceable_->findNext(range, search);
+            }
+            return count;
         } catch (const uno::Exception& e) {
             Fail(e);
         }
@@ -190,7 +287,8 @@ public:
         try {
             Reference<text::XTextFieldsSupplier> supplier(doc_, UNO_QUERY_THROW);
             Reference<container::XEnumeration> e = supplier->getTextFields()->createEnumeration();
-            while (e->hasMoreElements()) {
+            // The end is the enumeration's NoSuchElementException: no question before each field.
+            for (;;) {
                 Reference<lang::XServiceInfo> info(e->nextElement(), UNO_QUERY);
                 TextField f;
                 f.IsAnnotation = info.is() && info->supportsService("com.sun.star.text.TextField.Annotation");
@@ -226,6 +324,7 @@ public:
     void Print(const PropertyValues& arguments) override
     {
         try {
+            Unlock();
             // What the searches left selected would be printed alone.
             Reference<frame::XModel> model(doc_, UNO_QUERY_THROW);
             Reference<text::XTextViewCursorSupplier> views(model->getCurrentController(), UNO_QUERY);
@@ -244,6 +343,7 @@ public:
     void StorePdf(const std::string& url) override
     {
         try {
+            Unlock();
             Reference<frame::XStorable>(doc_, UNO_QUERY_THROW)
                 ->storeToURL(U(url), ToSequence({{"FilterName", std::string("writer_pdf_Export")}}));
         } catch (const uno::Exception& e) {
@@ -253,6 +353,7 @@ public:
     std::string Text() override
     {
         try {
+            Unlock();
             return TextOfRange(Reference<text::XTextDocument>(doc_, UNO_QUERY_THROW)->getText()->getString());
         } catch (const uno::Exception& e) {
             Fail(e);
@@ -261,6 +362,7 @@ public:
     void Close() override
     {
         try {
+            Unlock();
             Reference<util::XCloseable> closeable(doc_, UNO_QUERY);
             if (closeable.is())
                 closeable->close(true);
@@ -284,13 +386,33 @@ private:
             }
         return false;
     }
+    // The list follows the document's bookmarks as they change.
     Reference<container::XIndexAccess> Bookmarks()
     {
-        Reference<text::XBookmarksSupplier> supplier(doc_, UNO_QUERY_THROW);
-        return Reference<container::XIndexAccess>(supplier->getBookmarks(), UNO_QUERY_THROW);
+        if (!bookmarks_.is()) {
+            Reference<text::XBookmarksSupplier> supplier(doc_, UNO_QUERY_THROW);
+            bookmarks_.set(supplier->getBookmarks(), UNO_QUERY_THROW);
+        }
+        return bookmarks_;
+    }
+    void Unlock()
+    {
+        if (!locked_)
+            return;
+        locked_ = false;
+        Reference<frame::XModel>(doc_, UNO_QUERY_THROW)->unlockControllers();
     }
     Reference<lang::XComponent> doc_;
     Reference<uno::XComponentContext> context_;
+    bool locked_ = false;
+    Reference<util::XReplaceable> replaceable_;
+    Reference<util::XReplaceDescriptor> descriptor_;
+    Reference<util::XSearchDescriptor> search_;
+    OUString searched_;
+    Reference<util::XReplaceDescriptor> replace_;
+    Reference<frame::XDispatchProvider> frame_;
+    Reference<frame::XDispatchHelper> dispatcher_;
+    Reference<container::XIndexAccess> bookmarks_;
 };
 
 std::atomic<int> pipeCounter{0};
@@ -442,12 +564,39 @@ std::unique_ptr<IDocument> LibreOffice::LoadComponentFromURL(const std::string& 
     }
 }
 
+} // namespace office
+
+extern "C" void pelorin_office_shutdown();
+
+namespace office {
 namespace {
 std::mutex sharedLock;
+// Never destroyed: at the end of the process the kept office is ended by EndAtExit, while the
+// parts of the office's bridge that it talks through still stand.
 std::shared_ptr<LibreOffice>& SharedSlot()
 {
-    static std::shared_ptr<LibreOffice> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<LibreOffice>();
+    return *slot;
+}
+
+void EndAtExit() { pelorin_office_shutdown(); }
+
+// Exit handlers run in the reverse order of their making, and the bridge's libraries are
+// loaded when the first office is started, so their own ends would come before one made
+// earlier and the office could no longer be asked to end. The application object's end
+// comes first of all.
+void EndWithTheProgram()
+{
+    // A later office may load more of the bridge; a few handlers are enough, the later ones
+    // find nothing left to end.
+    static std::atomic<int> made{0};
+    if (made++ < 8)
+        std::atexit(EndAtExit);
+    static QCoreApplication* withApplication = nullptr;
+    if (QCoreApplication* app = QCoreApplication::instance(); app && app != withApplication) {
+        withApplication = app;
+        qAddPostRoutine(EndAtExit);
+    }
 }
 } // namespace
 } // namespace office
@@ -459,8 +608,10 @@ extern "C" void pelorin_office_shared(const office::LibreOfficeOptions& options,
     auto& slot = office::SharedSlot();
     if (slot && !slot->Alive())
         slot.reset();
-    if (!slot)
+    if (!slot) {
         slot = std::make_shared<office::LibreOffice>(options);
+        office::EndWithTheProgram();
+    }
     office = slot;
 }
 
@@ -472,10 +623,3 @@ extern "C" void pelorin_office_shutdown()
         office = std::move(office::SharedSlot());
     }
 }
-
-namespace {
-// Ends the kept office with the program.
-struct SharedOfficeEnd {
-    ~SharedOfficeEnd() { pelorin_office_shutdown(); }
-} sharedOfficeEnd;
-} // namespace

@@ -35,6 +35,9 @@ public:
     // Moves the end by count characters; answers false when it could not.
     virtual bool GoRight(int count, bool extend) = 0;
     virtual void CollapseToStart() = 0;
+    // Moves the end to the end of its paragraph (of its table cell) in one step; answers
+    // false when the range cannot.
+    virtual bool GoToEndOfParagraph() = 0;
 };
 
 // A text field of the document; notes (annotations) carry a content.
@@ -50,6 +53,10 @@ public:
     virtual std::unique_ptr<ITextRange> FindFirst(const std::string& text) = 0;
     // The dispatcher's ".uno:ExecuteSearch" on the document's frame with these arguments.
     virtual void ExecuteSearch(const PropertyValues& arguments) = 0;
+    // Replaces every occurrence of find (case ignored, as the dispatcher's search ignores it)
+    // by the replacement as it stands; answers how many. With wholeName not where a letter, a
+    // digit or "_" goes on from an end of find that is one itself ("V1" never inside "V12").
+    virtual int ReplaceAll(const std::string& find, const std::string& replacement, bool wholeName) = 0;
     virtual int BookmarkCount() = 0;
     virtual std::string BookmarkName(int index) = 0;
     virtual void SetBookmarkText(int index, const std::string& text) = 0;

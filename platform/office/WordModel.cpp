@@ -18,27 +18,6 @@ QString WholeWordPattern(const QString& find)
            (after ? "(?!" + word + ")" : QString());
 }
 
-PropertyValues ReplaceAllArguments(const QString& pattern, const QString& with)
-{
-    QString escaped;
-    for (QChar c : with) {
-        if (c == '\\' || c == '&' || c == '$')
-            escaped += '\\';
-        escaped += c;
-    }
-    return {{"SearchItem.StyleFamily", 2},       {"SearchItem.CellType", 0},
-            {"SearchItem.RowDirection", true},   {"SearchItem.AllTables", false},
-            {"SearchItem.Backward", false},      {"SearchItem.Pattern", false},
-            {"SearchItem.Content", false},       {"SearchItem.AsianOptions", false},
-            {"SearchItem.AlgorithmType", 1},     {"SearchItem.SearchFlags", 65536},
-            {"SearchItem.SearchString", pattern.toStdString()},
-            {"SearchItem.ReplaceString", escaped.toStdString()},
-            {"SearchItem.Locale", 255},          {"SearchItem.ChangedChars", 2},
-            {"SearchItem.DeletedChars", 2},      {"SearchItem.InsertedChars", 2},
-            {"SearchItem.TransliterateFlags", 1280}, {"SearchItem.Command", 3},
-            {"Quiet", true}};
-}
-
 // The length of the word that starts the text, with the blanks after it: a run of letters
 // and digits, or one other character.
 int WordLength(const QString& t)
@@ -91,7 +70,9 @@ bool WordSelection::FindExecute(const std::string& findText, bool matchWholeWord
         note_ = -1;
         return true;
     }
-    doc->ExecuteSearch(ReplaceAllArguments(re.pattern(), QString::fromStdString(replaceWith)));
+    // The document's own search place by place, as whole words: the dispatcher's replace by a
+    // regular expression costs some milliseconds for each name.
+    doc->ReplaceAll(findText, replaceWith, matchWholeWord);
     return true;
 }
 
@@ -135,14 +116,17 @@ int WordSelection::MoveRight(int, int, int)
         return n > 0 ? 1 : 0;
     }
     const int had = int(QString::fromStdString(range_->String()).size());
-    if (range_->GoRight(100, true)) {
+    // The next word within the paragraph, read to its end in one call; a word never goes
+    // past it.
+    if (range_->GoToEndOfParagraph()) {
         const QString stretch = QString::fromStdString(range_->String());
         const int n = WordLength(stretch.mid(had));
         range_->CollapseToStart();
         range_->GoRight(had + n, true);
-        return n > 0 ? 1 : 0;
+        if (n > 0)
+            return 1;
     }
-    // Near the end of a cell or of the text: one character is the word.
+    // At the end of a paragraph, a cell or the text: one character is the word.
     range_->CollapseToStart();
     range_->GoRight(had, true);
     return range_->GoRight(1, true) ? 1 : 0;

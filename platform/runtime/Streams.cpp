@@ -113,33 +113,25 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) : fileName_
     if (create)
         flags |= O_CREAT;
     // A new file is its owner's alone; an existing one keeps the mode it has.
-    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC, 0600);
+    fd_.Reset(::open(fileName.c_str(), flags | O_CLOEXEC, 0600));
+    // A throw from here closes the file too: a half-made stream still destroys its members.
     auto fail = [&](int err) {
         std::string text = std::string(create ? "Cannot create file \"" : "Cannot open file \"") +
                            fileName + "\". " + std::strerror(err);
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
         if (create)
             throw EFCreateError(text);
         throw EFOpenError(text);
     };
-    if (fd_ < 0)
+    if (!fd_)
         fail(errno);
     // Other writers are kept out by an exclusive advisory lock.
     const unsigned share = mode & 0xF0;
     if (create || share == fmShareExclusive || share == fmShareDenyWrite) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0)
+        if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0)
             fail(errno);
     }
-    if (create && ::ftruncate(fd_, 0) != 0)
+    if (create && ::ftruncate(fd_.Get(), 0) != 0)
         fail(errno);
-}
-
-TFileStream::~TFileStream()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count)
@@ -147,7 +139,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
     char* p = static_cast<char*>(buffer);
     int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd_, p + done, size_t(count - done));
+        ssize_t n = ::read(fd_.Get(), p + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -162,7 +154,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
     const char* p = static_cast<const char*>(buffer);
     int64_t done = 0;
     while (done < count) {
-        ssize_t n = ::write(fd_, p + done, size_t(count - done));
+        ssize_t n = ::write(fd_.Get(), p + done, size_t(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -175,11 +167,11 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
 {
     int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    return ::lseek(fd_, offset, whence);
+    return ::lseek(fd_.Get(), offset, whence);
 }
 
 void TFileStream::SetSize(int64_t size)
 {
-    if (::ftruncate(fd_, size) != 0)
+    if (::ftruncate(fd_.Get(), size) != 0)
         throw EWriteError("Stream write error");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "System.h"
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -68,7 +69,6 @@ public:
     // Raises EFOpenError, or EFCreateError for fmCreate. A file that another
     // writer holds cannot be opened with fmShareDenyWrite, fmShareExclusive or fmCreate.
     TFileStream(const std::string& fileName, unsigned mode);
-    ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
@@ -80,5 +80,5 @@ public:
 
 private:
     std::string fileName_;
-    int fd_ = -1;
+    TFileDescriptor fd_;
 };

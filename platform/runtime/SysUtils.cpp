@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "FileDescriptor.h"
+
 namespace {
 
 bool ParseInt64(std::string_view t, int64_t& out)
@@ -322,22 +324,19 @@ void SaveFileBytes(const std::string& path, std::string_view bytes)
         throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(err));
     };
     // A new file is its owner's alone; an existing one keeps the mode it has.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    TFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!file)
         fail(errno);
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(file.Get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            const int err = n < 0 ? errno : EIO;
-            ::close(fd);
-            fail(err);
-        }
+        if (n <= 0)
+            fail(n < 0 ? errno : EIO);
         done += size_t(n);
     }
-    if (::close(fd) != 0)
+    if (file.Close() != 0)
         fail(errno);
 }
 
@@ -356,7 +355,13 @@ std::string ExecutablePath()
     }
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+    std::string path = n > 0 ? std::string(buf, size_t(n)) : std::string();
+    // A program file replaced while it runs (an update) is named so by the kernel; the
+    // program's folder and per-user folder are still those of the name it was started by.
+    const std::string replaced = " (deleted)";
+    if (path.size() > replaced.size() && path.compare(path.size() - replaced.size(), replaced.size(), replaced) == 0)
+        path.resize(path.size() - replaced.size());
+    return path;
 }
 
 void SetExecutablePath(const std::string& path)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFont>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusTipEvent>
@@ -410,10 +412,20 @@ void TForm::Repaint()
     QWidget* w = Widget();
     w->repaint();
     // A window just shown is painted only once the windowing system has mapped
-    // it; the long work that follows a wait window processes no messages.
+    // it, which under a window manager takes some round trips; the long work that
+    // follows a wait window processes no messages, so the wait is here, briefly.
+    if (w->isVisible()) {
+        QElapsedTimer waited;
+        waited.start();
+        QWindow* handle = w->windowHandle();
+        do
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        while (handle && !handle->isExposed() && waited.elapsed() < 500);
+    }
+    w->repaint();
+    // What was painted goes to the display now, not after the long work.
     if (w->isVisible())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    w->repaint();
 }
 
 bool TForm::PressDialogKey(int qtKey)

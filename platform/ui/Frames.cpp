@@ -20,6 +20,9 @@ public:
     }
 
 protected:
+    // Keys a field leaves unused (Up and Down in an edit, Alt+Down outside a list) do not
+    // scroll the frame, its page tabs with it; the wheel and the bars still do.
+    void keyPressEvent(QKeyEvent* e) override { QWidget::keyPressEvent(e); }
     void resizeEvent(QResizeEvent* e) override
     {
         QScrollArea::resizeEvent(e);

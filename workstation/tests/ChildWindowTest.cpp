@@ -3,6 +3,7 @@
 // web-service emulator), page stepping, and the main window's small services.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTest>
@@ -427,6 +429,28 @@ TEST_F(Questionnaires, CtrlTabStepsThroughTheVisiblePagesOfTheActiveWindow)
     CtrlTab();
     EXPECT_EQ(pages->ActivePageIndex(), 0);
     EXPECT_EQ(other->Anketa->pcPages->ActivePageIndex(), 1);
+}
+
+// Keys a field leaves unused never scroll the frame, so the page tabs stay in sight.
+TEST_F(Questionnaires, KeysAFieldLeavesUnusedDoNotScrollTheFrame)
+{
+    MainForm->OpenQuestionnaire(NewQuestionnaireTitle);
+    ASSERT_EQ(MainForm->MDIChildCount(), 1);
+    TMDIChild* child = Child();
+    QApplication::setActiveWindow(MainForm->Widget());
+    child->Show();
+    auto* area = static_cast<QAbstractScrollArea*>(child->Anketa->Widget());
+    ASSERT_GT(area->verticalScrollBar()->maximum(), 0);
+    ControlOf<TEdit>(child, "LASTNAME")->SetFocus();
+    CtrlTab();
+    ASSERT_EQ(FocusedName(), "A_DOC_CODE");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(FocusedName(), "DOC_SERIYA");
+    for (auto [key, modifiers] : {std::pair{Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Down, Qt::AltModifier},
+                                  {Qt::Key_PageDown, Qt::NoModifier}}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        EXPECT_EQ(area->verticalScrollBar()->value(), 0) << key;
+    }
 }
 
 TEST_F(Questionnaires, WindowsShareTheirSizeAndFreeThemselvesWhenClosed)

@@ -22,7 +22,6 @@
 namespace {
 
 PLATFORM_EXCEPTION(EWordTemplateError, Exception)
-PLATFORM_EXCEPTION(EBelmoxException, Exception)
 
 class FrameEvents : public FrameTest {
 protected:

@@ -235,15 +235,10 @@ TEST_F(StoredPicture, MenusAndDoubleClicksFollowTheType)
         EXPECT_EQ(frame->IsHexadecimalImage(image), c.hexadecimal);
         EXPECT_EQ(image->Cursor(), crHandPoint);
         frame->CurrentImage = nullptr;
-        image->DblClick();
-        EXPECT_EQ(frame->CurrentImage, image) << "a double click chooses the control";
-        frame->CurrentImage = nullptr;
         c.menu->PopupFor(image, 0, 0);
         EXPECT_EQ(frame->CurrentImage, image) << "a right click chooses the control";
     }
-    // Camera and scanner items stay off; saving to a file only with a picture there.
-    for (TMenuItem* item : {frame->N3, frame->MenuItem1, frame->miScan, frame->MenuItem4})
-        EXPECT_FALSE(item->Enabled()) << item->Caption();
+    // Saving to a file only with a picture there.
     EXPECT_TRUE(frame->NLoadFromFile->Enabled());
     auto* portrait = Control<TImage>("PORTRAIT");
     frame->pmPhotoFile->PopupFor(portrait, 0, 0);
@@ -461,14 +456,13 @@ protected:
         boxes.Boxes.clear();
         return child;
     }
-    // As the operator does: a double click on the portrait, a right click on the signature,
-    // each time "Загрузить из файла".
+    // As the operator does: a right click on each picture, then "Загрузить из файла".
     void LoadBothFromFiles(TMDIChild* child)
     {
         TfrEditFormDesigner* f = child->Anketa;
         {
             TChosenFile chosen(portraitFile);
-            ControlOf<TImage>(child, "PORTRAIT")->DblClick();
+            f->pmPhotoFile->PopupFor(ControlOf<TImage>(child, "PORTRAIT"), 0, 0);
             f->NLoadFromFile->Click();
         }
         {

@@ -1,5 +1,6 @@
-// The main window's placement across restarts under a real window manager: Xvfb and openbox
-// of the test's own, and the window started twice by a small program of this build.
+// Windows under a real window manager, Xvfb and openbox of the test's own, each shown by a
+// small program of this build: the main window's placement across restarts, and a wait
+// window that must be on the display before the work behind it starts.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -177,4 +178,12 @@ TEST_F(ManagedDisplay, TheStoredPlacementComesBackTheSameAfterEachRestart)
             EXPECT_EQ(StoredPlacement(ini), c.afterFirstStart);
         }
     }
+}
+
+TEST_F(ManagedDisplay, AWaitWindowIsOnTheDisplayBeforeTheWorkBehindItStarts)
+{
+    TChild round({PELORIN_WAIT_WINDOW_ROUND}, {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=/tmp"});
+    const std::optional<int> code = round.Wait(std::chrono::seconds(20));
+    ASSERT_TRUE(code.has_value()) << "the program did not end";
+    EXPECT_EQ(*code, 0) << "3: the display still showed what lay under the window";
 }

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "DemoCameraSdk.h"
 #include "SimulatedCameraSdk.h"
 
 namespace {
@@ -117,3 +122,70 @@ TEST(SimulatedCameraSdkTest, PropertyDescriptorsHaveTheirFieldsWhereThePtpDatase
 }
 
 } // namespace
+
+// --- the demo's camera ---------------------------------------------------------------------
+
+namespace {
+struct TFrames {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> frames;
+};
+prResponse TakeFrame(prHandle, prContext context, prUInt32 size, prVoid* data)
+{
+    auto* f = reinterpret_cast<TFrames*>(context);
+    std::lock_guard lock(f->m);
+    f->frames.emplace_back(static_cast<const char*>(data), size);
+    f->cv.notify_all();
+    return prOK;
+}
+struct TDownload {
+    std::string bytes;
+};
+prResponse TakeChunk(prHandle, prObjectHandle, prContext context, prProgress* progress)
+{
+    if (progress->lMessage == prMSG_DATA)
+        reinterpret_cast<TDownload*>(context)->bytes.append(reinterpret_cast<const char*>(progress->pbData),
+                                                             progress->lLength);
+    return prOK;
+}
+prObjectHandle released = 0;
+prResponse TakeEvent(prHandle, prContext, prVoid* data)
+{
+    uint16_t code;
+    std::memcpy(&code, static_cast<uint8_t*>(data) + 6, 2);
+    if (code == prPTP_EVENT_RELEASED_OBJECT)
+        std::memcpy(&released, static_cast<uint8_t*>(data) + 12, 4);
+    return prOK;
+}
+} // namespace
+
+TEST(DemoCameraSdkTest, OneCameraWhoseViewfinderMovesAndWhoseReleaseGivesAPhotograph)
+{
+    TDemoCameraSdk sdk;
+    prUInt32 size = 4 + prDEVICE_RECORD_SIZE;
+    std::vector<uint8_t> list(size);
+    ASSERT_EQ(sdk.GetDeviceList(&size, list.data()), prOK);
+    ASSERT_EQ(At32(list, 0), 1u);
+    prHandle camera = 0;
+    ASSERT_EQ(sdk.CreateCameraObject(list.data() + 4, &camera), prOK);
+    ASSERT_EQ(sdk.SetEventCallBack(camera, 0, TakeEvent), prOK);
+    TFrames frames;
+    ASSERT_EQ(sdk.StartViewFinder(camera, reinterpret_cast<prContext>(&frames), TakeFrame), prOK);
+    {
+        std::unique_lock lock(frames.m);
+        ASSERT_TRUE(frames.cv.wait_for(lock, std::chrono::seconds(20), [&] { return frames.frames.size() >= 2; }));
+        EXPECT_EQ(frames.frames[0].substr(0, 2), "\xFF\xD8") << "JPEG frames";
+        EXPECT_NE(frames.frames[0], frames.frames[1]) << "the picture moves";
+    }
+    ASSERT_EQ(sdk.TermViewFinder(camera), prOK);
+    ASSERT_EQ(sdk.Release(camera), prOK);
+    ASSERT_NE(released, 0u);
+    TDownload download;
+    ASSERT_EQ(sdk.GetReleasedData(camera, released, prPTP_FULL_VIEW_RELEASED, 1 << 20,
+                                  reinterpret_cast<prContext>(&download), TakeChunk),
+              prOK);
+    EXPECT_EQ(download.bytes.substr(0, 2), "\xFF\xD8");
+    EXPECT_GT(download.bytes.size(), 10000u);
+    EXPECT_EQ(sdk.DestroyCameraObject(camera), prOK);
+}
