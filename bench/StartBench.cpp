@@ -61,10 +61,13 @@ void Start(benchmark::State& state, const std::string& program, std::vector<std:
 }
 
 void EmptyQtDialog(benchmark::State& state) { Start(state, PELORIN_EMPTY_DIALOG, {}); }
+// What any dialog with text pays beyond the empty one: the font set-up.
+void QtDialogWithText(benchmark::State& state) { Start(state, PELORIN_EMPTY_DIALOG, {"PELORIN_DIALOG_WITH_TEXT=1"}); }
 void PelorinLoginDialog(benchmark::State& state) { Start(state, PELORIN_PROGRAM, {"PELORIN_QUIT_WHEN_SHOWN=1"}); }
 
 } // namespace
 
 BENCHMARK(EmptyQtDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(QtDialogWithText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(PelorinLoginDialog)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK_MAIN();

@@ -123,6 +123,23 @@ void TSQLiteConnection::ValidateConnected(bool expected) const
         throw EDatabaseError(Connected() ? SAlreadyConnected : SNotConnected);
 }
 
+namespace {
+
+// A private database lives only for the run: its pages, and those of its temporary tables, stay
+// in memory up to this many KiB before they go to its file. SQLite's default of 2 MiB would send
+// a large answer's table to the disk page by page as it is filled.
+constexpr int PrivateCacheKiB = 256 * 1024;
+
+void KeepInMemory(sqlite3* db)
+{
+    const std::string size = IntToStr(-PrivateCacheKiB);
+    // Without a larger cache the database still works, only slower: a refusal is not an error.
+    sqlite3_exec(db, ("PRAGMA main.cache_size = " + size + "; PRAGMA temp.cache_size = " + size).c_str(), nullptr,
+                 nullptr, nullptr);
+}
+
+} // namespace
+
 void TSQLiteConnection::DoConnect()
 {
     sqlite3* opened = nullptr;
@@ -132,15 +149,74 @@ void TSQLiteConnection::DoConnect()
         throw EDatabaseError("TSQLiteConnection - Connect error: " + IntToStr(rc) + " - " +
                              (db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)));
     RegisterCaseFunctions(db.get());
+    if (fileName_.empty())
+        KeepInMemory(db.get());
+    sqlite3_set_authorizer(db.get(), CountSchemaChanges, this);
     db_ = std::move(db);
     transactionStarted_ = false;
 }
 
 void TSQLiteConnection::DoDisconnect()
 {
+    {
+        std::lock_guard<std::mutex> lock(keptLock_);
+        kept_.clear();
+    }
     // A statement still prepared keeps the database until it is finalized, and then frees it.
     db_.reset();
     transactionStarted_ = false;
+}
+
+namespace {
+// Enough for the lists of a questionnaire and the statements of its rules.
+constexpr size_t KeptStatements = 64;
+} // namespace
+
+int TSQLiteConnection::CountSchemaChanges(void* connection, int action, const char*, const char*, const char*,
+                                          const char*)
+{
+    switch (action) {
+    case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE: case SQLITE_READ: case SQLITE_SELECT:
+    case SQLITE_TRANSACTION: case SQLITE_FUNCTION: case SQLITE_SAVEPOINT: case SQLITE_RECURSIVE:
+        break;
+    default: // a table, index, view or trigger made or dropped, a database attached, a pragma
+        ++static_cast<TSQLiteConnection*>(connection)->schemaChanges_;
+        break;
+    }
+    return SQLITE_OK;
+}
+
+TSQLiteStatement TSQLiteConnection::TakeStatement(const std::string& sql, uint64_t& schema)
+{
+    std::lock_guard<std::mutex> lock(keptLock_);
+    const auto at = kept_.find(sql);
+    if (at == kept_.end())
+        return nullptr;
+    TKept kept = std::move(at->second);
+    kept_.erase(at);
+    // The statement's columns are those of the tables as they were when it was prepared.
+    if (kept.schema != schemaChanges_)
+        return nullptr;
+    schema = kept.schema;
+    return std::move(kept.statement);
+}
+
+void TSQLiteConnection::KeepStatement(const std::string& sql, TSQLiteStatement statement, uint64_t schema)
+{
+    // Another connection may change the tables of a database file unseen; a writing statement
+    // changes what the next one would find.
+    if (!statement || !fileName_.empty() || sqlite3_db_handle(statement.get()) != db_.get() ||
+        !sqlite3_stmt_readonly(statement.get()) || schema != schemaChanges_)
+        return;
+    {
+        TSQLiteLock lock(db_.get());
+        sqlite3_reset(statement.get());
+        sqlite3_clear_bindings(statement.get());
+    }
+    std::lock_guard<std::mutex> lock(keptLock_);
+    if (kept_.size() >= KeptStatements)
+        kept_.clear();
+    kept_.try_emplace(sql, TKept{std::move(statement), schema});
 }
 
 int TSQLiteConnection::ExecuteDirect(const std::string& sql)

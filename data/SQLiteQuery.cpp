@@ -234,6 +234,9 @@ TSQLiteQuery::TStatement TSQLiteQuery::Prepare()
     if (!connection_)
         DatabaseError("No SQLiteConnection assigned", this);
     connection_->SetConnected(true);
+    if (TStatement kept = connection_->TakeStatement(commandText_, schema_))
+        return kept;
+    schema_ = connection_->SchemaChanges();
     sqlite3* db = connection_->Handle();
     TSQLiteLock lock(db);
     sqlite3_stmt* prepared = nullptr;
@@ -242,6 +245,13 @@ TSQLiteQuery::TStatement TSQLiteQuery::Prepare()
     if (rc != SQLITE_OK)
         DatabaseError(SQLiteErrorText(db), this);
     return statement;
+}
+
+void TSQLiteQuery::GiveBack(TStatement& statement, uint64_t schema)
+{
+    if (connection_ && statement)
+        connection_->KeepStatement(commandText_, std::move(statement), schema);
+    statement.reset();
 }
 
 void TSQLiteQuery::BindParams(sqlite3_stmt* statement)
@@ -288,6 +298,7 @@ int TSQLiteQuery::ExecSQL()
 {
     rowsAffected_ = -1;
     TStatement statement = Prepare();
+    const uint64_t schema = schema_;
     BindParams(statement.get());
     if (!statement) // only blanks or comments: nothing to run
         return rowsAffected_ = 0;
@@ -297,6 +308,7 @@ int TSQLiteQuery::ExecSQL()
     if (sqlite3_step(statement.get()) != SQLITE_DONE)
         DatabaseError(SQLiteErrorText(db), this);
     rowsAffected_ = ChangesSince(db, before);
+    GiveBack(statement, schema);
     return rowsAffected_;
 }
 
@@ -329,7 +341,7 @@ void TSQLiteQuery::InternalOpen()
             if (rc != SQLITE_DONE)
                 DatabaseError(SQLiteErrorText(db), this);
         }
-        statement_.reset();
+        GiveBack(statement_, schema_);
     }
     InternalInitFieldDefs();
     if (DefaultFields())
@@ -345,7 +357,7 @@ void TSQLiteQuery::InternalClose()
         DestroyFields();
     columns_.clear();
     rows_->Clear();
-    statement_.reset();
+    GiveBack(statement_, schema_);
 }
 
 void TSQLiteQuery::InternalInitFieldDefs()

@@ -107,6 +107,8 @@ private:
     class TCachedRows;
 
     TStatement Prepare();
+    // The statement goes back to the connection for the next query of the same text.
+    void GiveBack(TStatement& statement, uint64_t schema);
     void BindParams(sqlite3_stmt* statement);
     void ReadCursorRow(CRow& row, int columnCount);
     const Variant* RowValue(const TField* field) const;
@@ -120,6 +122,7 @@ private:
     int rowsAffected_ = -1;
     bool cached_ = false;
     TStatement statement_;       // a uni-directional cursor's, from open to close
+    uint64_t schema_ = 0;        // the connection's schema changes before the last Prepare
     std::vector<CColumn> columns_;
     std::unique_ptr<TCachedRows> rows_; // a cached result
     int cursorIndex_ = -1;

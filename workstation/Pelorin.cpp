@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -81,6 +82,9 @@ private:
     std::function<void()> step_;
 };
 
+// A start-up form that the program cannot go without could not be made.
+bool startFailed = false;
+
 // The start-up forms after the login dialog, in their order, once. From the message loop, a
 // failure is reported as the application reports one of a handler.
 void CreateLaterForms()
@@ -88,6 +92,17 @@ void CreateLaterForms()
     static bool made = false;
     if (std::exchange(made, true))
         return;
+    // The login dialog reads the settings dialog only once the operator acts; a program without
+    // it cannot go on, and ends as a failed start does.
+    try {
+        Application->CreateForm(fmSettings);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "pelorin: %s\n", e.Message.c_str());
+        Application->ShowException(e);
+        startFailed = true;
+        Application->Terminate();
+        return;
+    }
     CallSafely(Application, [] {
         Application->CreateForm(fmOpenDialog);
         Application->CreateForm(fmSplashOO);
@@ -118,7 +133,6 @@ int WinMain(const std::string& commandLine)
     SetServerSettingsSource(ServerSettingsOfTheDialog);
     SetRequestCopyFolderSource(PerUserFolder);
     Application->CreateForm(MainForm);
-    Application->CreateForm(fmSettings);
     Application->CreateForm(dmOraSoap);
     Application->CreateForm(dmLorSQLite);
     Application->CreateForm(fmUserLogin);
@@ -135,7 +149,7 @@ int WinMain(const std::string& commandLine)
     // The camera library writes its settings only when its camera object is closed.
     if (CameraLibrary)
         CameraLibrary->CloseLibrary();
-    return 0;
+    return startFailed ? 1 : 0;
 }
 
 void ShowHelp(int context)

@@ -292,7 +292,7 @@ TControl* TXmlFormDesigner::CreateControl(int& kind)
     kind = kNone;
     if (!Frame || !CurrentNode)
         return nullptr;
-    const std::string tag = AnsiLowerCase(CurrentNode->NodeName());
+    const std::string& tag = CurrentNode->LowerName();
     if (tag == "cr") {
         kind = kRow;
         return nullptr;
@@ -422,6 +422,22 @@ int TXmlFormDesigner::ParseSize(IXMLNode* element, const std::string& attribute,
     return ReadNumber(element, attribute, text, -MaxPixels, MaxPixels, fallback);
 }
 
+namespace {
+// The application's font as text, the base of every key of the width caches; it is written
+// out again only when the font changed.
+const std::string& ApplicationFontKey()
+{
+    static QFont font;
+    static std::string key;
+    const QFont now = QApplication::font();
+    if (key.empty() || !(now == font)) {
+        font = now;
+        key = now.toString().toStdString();
+    }
+    return key;
+}
+} // namespace
+
 int TXmlFormDesigner::TextWidth(const std::string& text)
 {
     if (TextWidthForTests)
@@ -434,13 +450,27 @@ int TXmlFormDesigner::TextWidth(const std::string& text)
     if (fontKey_.empty()) {
         const TFont font = Frame->Font();
         fontKey_ = font.Name + "|" + IntToStr(font.Height) + "|" + IntToStr(int(font.Style)) + "|" +
-                   QApplication::font().toString().toStdString() + "\n";
+                   ApplicationFontKey() + "\n";
     }
     if (widths.size() > 100000)
         widths.clear();
     auto [at, added] = widths.try_emplace(fontKey_ + text, 0);
     if (added)
         at->second = ::TextWidth(Frame->Font(), text);
+    return at->second;
+}
+
+int TXmlFormDesigner::TextWidth(const TFont& font, const std::string& text)
+{
+    // The colour changes no width; the application's font is the base of every control's.
+    static std::unordered_map<std::string, int> widths;
+    const std::string key = font.Name + "|" + IntToStr(font.Height) + "|" + IntToStr(int(font.Style)) + "|" +
+                            ApplicationFontKey() + "\n" + text;
+    if (widths.size() > 100000)
+        widths.clear();
+    auto [at, added] = widths.try_emplace(key, 0);
+    if (added)
+        at->second = ::TextWidth(font, text);
     return at->second;
 }
 
@@ -1033,7 +1063,7 @@ bool TXmlFormDesigner::RunSqlRules(const std::string& startRule, TComponent* con
         if (!container->Is("sql"))
             continue;
         for (IXMLNode* x : container->ChildNodes()) {
-            const std::string tag = AnsiLowerCase(x->NodeName());
+            const std::string& tag = x->LowerName();
             const std::string sql = GetAttribute(x, "Sql");
             if (!Building && tag == "check") {
                 if (sql.empty())

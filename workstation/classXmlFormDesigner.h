@@ -19,6 +19,7 @@ class TComponent;
 class TControl;
 class TDataSet;
 class TForm;
+struct TFont;
 class TSQLiteQuery;
 class TXMLDocument;
 class TfmKladr;
@@ -112,6 +113,8 @@ public:
     int ParseSize(IXMLNode* element, const std::string& attribute, TControl* control, int position, int fallback);
     // The width of a text in the frame's font.
     int TextWidth(const std::string& text);
+    // The text's width in a font of the control's own (a label's style or size), kept likewise.
+    static int TextWidth(const TFont& font, const std::string& text);
 
     // The registry of controls and their elements.
     void RegisterControlNode(TControl* control);

@@ -639,7 +639,7 @@ TLabel* TfrEditFormDesigner::BuildLabel()
             label->SetCaption(GetFieldText(GetNodeAttribute(CurrentNode, "DBField")));
         // The label is as wide as its text, as the original sizes it; in the frame's font the
         // designer measures it (and remembers the width).
-        const int width = ownFont || !Designer ? ::TextWidth(label->Font(), label->Caption())
+        const int width = ownFont || !Designer ? TXmlFormDesigner::TextWidth(label->Font(), label->Caption())
                                                : Designer->TextWidth(label->Caption());
         label->SetWidth(std::max(1, width + 2));
     });

@@ -527,3 +527,71 @@ TEST_F(LocalDatabase, TheErrorTextsOfTheLocalDatabase)
     for (const auto& c : cases)
         EXPECT_EQ(DatabaseErrorOf(c.call), c.message);
 }
+
+// A query gives its statement back to the connection, and the next query of the same text runs
+// it again: what that query shows must be what a statement prepared anew would show.
+TEST_F(LocalDatabase, AStatementRunAgainShowsWhatOnePreparedAnewWould)
+{
+    const std::string select = "SELECT * FROM t WHERE :P IS NULL OR a = :P";
+    struct Case {
+        const char* what;
+        std::function<void()> between;
+        std::function<void(TParam*)> second; // the parameter of the second query
+        Texts names, values;                   // the second query's columns and its first column
+    } cases[] = {
+        {"nothing between", [] {}, [](TParam* p) { p->SetAsInteger(1); }, {"a", "b"}, {"1"}},
+        {"a parameter left unset is null", [] {}, [](TParam*) {}, {"a", "b"}, {"1", "2"}},
+        {"rows added", [this] { db.ExecuteDirect("INSERT INTO t VALUES (3, 'в')"); }, [](TParam*) {},
+         {"a", "b"}, {"1", "2", "3"}},
+        {"the table made anew with other columns",
+         [this] { db.ExecuteDirect("DROP TABLE t; CREATE TABLE t (a, c, d); INSERT INTO t VALUES (9, 0, 0)"); },
+         [](TParam*) {}, {"a", "c", "d"}, {"9"}},
+        {"another database",
+         [this] {
+             db.SetConnected(false);
+             db.ExecuteDirect("CREATE TABLE t (a, e); INSERT INTO t VALUES (5, 0)");
+         },
+         [](TParam*) {}, {"a", "e"}, {"5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.SetConnected(false);
+        db.ExecuteDirect("CREATE TABLE t (a, b); INSERT INTO t VALUES (1, 'а'), (2, 'б')");
+        for (bool cached : {true, false}) {
+            SCOPED_TRACE(cached ? "cached" : "uni-directional");
+            {
+                auto first = Query(select, cached);
+                first->ParamByName("P")->SetAsInteger(2);
+                first->Open();
+                EXPECT_EQ(Column(*first, "a"), Texts{"2"});
+            }
+            c.between();
+            auto second = Query(select, cached);
+            c.second(second->ParamByName("P"));
+            second->Open();
+            Texts names;
+            for (int i = 0; i < second->FieldCount(); ++i)
+                names.push_back(second->Fields()[i]->FieldName());
+            EXPECT_EQ(names, c.names);
+            EXPECT_EQ(Column(*second, "a"), c.values);
+            db.SetConnected(false);
+            db.ExecuteDirect("CREATE TABLE t (a, b); INSERT INTO t VALUES (1, 'а'), (2, 'б')");
+        }
+    }
+}
+
+TEST_F(LocalDatabase, AStatementOpenWhileItsTableIsMadeAnewIsNotRunAgain)
+{
+    db.ExecuteDirect("CREATE TABLE t (a, b); INSERT INTO t VALUES (1, 'а')");
+    {
+        auto open = Query("SELECT * FROM t", false);
+        open->Open();
+        open->Next(); // past the last row: the table may change, the query stays open
+        db.ExecuteDirect("DROP TABLE t; CREATE TABLE t (c); INSERT INTO t VALUES (7)");
+    }
+    auto again = Query("SELECT * FROM t", false);
+    again->Open();
+    ASSERT_EQ(again->FieldCount(), 1);
+    EXPECT_EQ(again->Fields()[0]->FieldName(), "c");
+    EXPECT_EQ(Column(*again, "c"), Texts{"7"});
+}

@@ -61,17 +61,6 @@ using com::sun::star::uno::Reference;
 using com::sun::star::uno::UNO_QUERY;
 using com::sun::star::uno::UNO_QUERY_THROW;
 
-#if defined(__SANITIZE_ADDRESS__)
-// The office's runtime keeps its type descriptions and bridge caches for the process.
-// Weak, so that a program with suppressions of its own keeps them.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions()
-{
-    return "leak:libuno_sal.so\nleak:libuno_cppu.so\nleak:libuno_cppuhelpergcc3.so\nleak:libuno_salhelpergcc3.so\n"
-           "leak:libreglo.so\nleak:libstorelo.so\nleak:libunoidllo.so\nleak:libgcc3_uno.so\nleak:libbinaryurplo.so\n"
-           "leak:libbootstraplo.so\nleak:libintrospectionlo.so\nleak:libreflectionlo.so\nleak:libuuresolverlo.so\n"
-           "leak:libstocserviceslo.so\nleak:libconnectorlo.so\nleak:libacceptorlo.so\n";
-}
-#endif
 
 namespace office {
 namespace {
@@ -430,17 +419,6 @@ std::atomic<int> pipeCounter{0};
 
 } // namespace
 
-std::string FindOfficeProgram()
-{
-    QString found = QStandardPaths::findExecutable("soffice");
-    if (found.isEmpty() && QFileInfo::exists("/usr/lib/libreoffice/program/soffice"))
-        found = "/usr/lib/libreoffice/program/soffice";
-    if (found.isEmpty())
-        return {};
-    // The launcher: it starts the office again when a new profile asks for that.
-    return found.toStdString();
-}
-
 struct LibreOffice::Impl {
     pid_t pid = -1;
     QTemporaryDir profile{QDir::tempPath() + "/pelorin-office-XXXXXX"};
@@ -586,6 +564,11 @@ std::unique_ptr<IDocument> LibreOffice::LoadComponentFromURL(const std::string& 
     }
 }
 
+} // namespace office
+
+extern "C" void pelorin_office_shutdown();
+
+namespace office {
 namespace {
 std::mutex sharedLock;
 // Never destroyed: at the end of the process the kept office is ended by EndAtExit, while the
@@ -596,7 +579,7 @@ std::shared_ptr<LibreOffice>& SharedSlot()
     return *slot;
 }
 
-void EndAtExit() { ShutdownSharedOffice(); }
+void EndAtExit() { pelorin_office_shutdown(); }
 
 // Exit handlers run in the reverse order of their making, and the bridge's libraries are
 // loaded when the first office is started, so their own ends would come before one made
@@ -616,27 +599,27 @@ void EndWithTheProgram()
     }
 }
 } // namespace
+} // namespace office
 
-std::shared_ptr<IOffice> SharedOffice(const LibreOfficeOptions& options)
+// The entries that the program looks up when it first prints (OfficeLoader.cpp).
+extern "C" void pelorin_office_shared(const office::LibreOfficeOptions& options, std::shared_ptr<office::IOffice>& office)
 {
-    std::lock_guard<std::mutex> lock(sharedLock);
-    auto& slot = SharedSlot();
+    std::lock_guard<std::mutex> lock(office::sharedLock);
+    auto& slot = office::SharedSlot();
     if (slot && !slot->Alive())
         slot.reset();
     if (!slot) {
-        slot = std::make_shared<LibreOffice>(options);
-        EndWithTheProgram();
+        slot = std::make_shared<office::LibreOffice>(options);
+        office::EndWithTheProgram();
     }
-    return slot;
+    office = slot;
 }
 
-void ShutdownSharedOffice()
+extern "C" void pelorin_office_shutdown()
 {
-    std::shared_ptr<LibreOffice> office;
+    std::shared_ptr<office::LibreOffice> office;
     {
-        std::lock_guard<std::mutex> lock(sharedLock);
-        office = std::move(SharedSlot());
+        std::lock_guard<std::mutex> lock(office::sharedLock);
+        office = std::move(office::SharedSlot());
     }
 }
-
-} // namespace office

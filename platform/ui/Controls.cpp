@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <unordered_map>
 
 #include "ActnList.h"
 #include "Forms.h"
@@ -19,7 +20,13 @@
 #include "Widgets.h"
 
 namespace {
-const char* const ControlProperty = "pelorin.control";
+// Which control a widget belongs to. Kept beside the widgets rather than as a dynamic property
+// of each: setting one sends the widget an event and costs as much as making a small widget.
+std::unordered_map<const QWidget*, TControl*>& Bindings()
+{
+    static std::unordered_map<const QWidget*, TControl*> bindings;
+    return bindings;
+}
 
 Qt::Alignment ToQt(TAlignment a)
 {
@@ -33,12 +40,21 @@ Qt::Alignment ToQt(TAlignment a)
 
 TControl* ControlOf(const QWidget* widget)
 {
-    return widget ? static_cast<TControl*>(widget->property(ControlProperty).value<void*>()) : nullptr;
+    if (!widget)
+        return nullptr;
+    const auto& bindings = Bindings();
+    const auto at = bindings.find(widget);
+    // A widget that went without its control leaves its address behind, which a later
+    // widget may get: the control still has to own this very widget.
+    return at != bindings.end() && at->second->Widget() == widget ? at->second : nullptr;
 }
 
 void BindWidget(QWidget* widget, TControl* control)
 {
-    widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(control)));
+    if (control)
+        Bindings()[widget] = control;
+    else
+        Bindings().erase(widget);
 }
 
 template <class Base> void ClickableWidget<Base>::mousePressEvent(QMouseEvent* e)
@@ -131,12 +147,14 @@ void ShowOrHide(QWidget* w, bool visible)
 
 struct TControl::Holder {
     QPointer<QWidget> widget;
+    const QWidget* bound = nullptr; // the address it was bound at, also once the widget is gone
 };
 
 TControl::TControl(TComponent* owner, QWidget* widget)
     : TComponent(owner), widget_(std::make_unique<Holder>())
 {
     widget_->widget = widget;
+    widget_->bound = widget;
     BindWidget(widget, this);
 }
 
@@ -147,10 +165,9 @@ TControl::~TControl()
         action_->Unlink(this);
     if (parent_)
         parent_->RemoveControl(this);
-    if (QWidget* w = widget_->widget) {
-        BindWidget(w, nullptr);
-        delete w;
-    }
+    if (const auto at = Bindings().find(widget_->bound); at != Bindings().end() && at->second == this)
+        Bindings().erase(at);
+    delete widget_->widget.data();
 }
 
 QWidget* TControl::Widget() const { return widget_->widget; }

@@ -87,9 +87,17 @@ std::string TRadioGroup::ItemText() const
 void TRadioGroup::Rebuild()
 {
     QWidget* box = Widget();
-    for (QRadioButton* b : box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
-        delete b;
+    // The buttons there are keep their places and take the new texts: a form that gives a
+    // group its items again makes no buttons anew.
+    auto buttons = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype i = ItemCount(); i < buttons.size(); ++i)
+        delete buttons[i];
     for (int i = 0; i < ItemCount(); ++i) {
+        if (i < buttons.size()) {
+            buttons[i]->setText(Q(items_[size_t(i)]));
+            buttons[i]->setChecked(i == itemIndex_);
+            continue;
+        }
         auto* b = new QRadioButton(Q(items_[size_t(i)]), box);
         b->setAutoExclusive(false);
         b->setChecked(i == itemIndex_);

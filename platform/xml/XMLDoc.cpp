@@ -25,7 +25,7 @@ void InitParser()
 
 } // namespace
 
-bool IXMLNode::Is(const std::string& lowerName) const { return AnsiLowerCase(name_) == lowerName; }
+bool IXMLNode::Is(const std::string& lowerName) const { return lowerName_ == lowerName; }
 
 bool IXMLNode::HasAttribute(const std::string& name) const
 {
@@ -98,6 +98,7 @@ void TXMLDocument::Parse(const std::string& bytes, const std::string& where)
         nodes_.push_back(std::make_unique<IXMLNode>());
         IXMLNode* n = nodes_.back().get();
         n->name_ = Utf8(x->name);
+        n->lowerName_ = AnsiLowerCase(n->name_);
         for (xmlAttr* a = x->properties; a; a = a->next) {
             TXmlText value(xmlNodeGetContent(reinterpret_cast<xmlNode*>(a)));
             n->attributes_.emplace_back(Utf8(a->name), Utf8(value.get()));

@@ -27,6 +27,8 @@ class TXMLDocument;
 class IXMLNode {
 public:
     const std::string& NodeName() const { return name_; }
+    // The tag lower-cased, as Is compares it.
+    const std::string& LowerName() const { return lowerName_; }
     // True when the tag, lower-cased, equals lowerName.
     bool Is(const std::string& lowerName) const;
     bool HasAttribute(const std::string& name) const;
@@ -41,6 +43,7 @@ public:
 private:
     friend class TXMLDocument;
     std::string name_;
+    std::string lowerName_; // made once: forms ask every element for its kind many times
     std::string text_;
     std::vector<std::pair<std::string, std::string>> attributes_;
     std::vector<IXMLNode*> children_;

@@ -128,7 +128,8 @@ TEST_F(Help, WithoutAHelpFileSaysThatThereIsNone)
 }
 
 // What the program loads before its login dialog is painted: not the HTTP library (the first
-// request loads it) and no image format plugin (the start reads no image file).
+// request loads it), no image format plugin (the start reads no image file), nor the office's
+// libraries or FreeImage (the first print and the first picture load them).
 TEST(ProgramStart, TheLoginDialogShowsWithoutTheHTTPLibraryOrImagePlugins)
 {
     TTestFolder folder;
@@ -149,6 +150,8 @@ TEST(ProgramStart, TheLoginDialogShowsWithoutTheHTTPLibraryOrImagePlugins)
     ASSERT_EQ(program.exitCode(), 0);
     const std::string loaded = ReadWholeFile(folder / ("ld." + std::to_string(id)));
     ASSERT_NE(loaded.find("libQt6Widgets"), std::string::npos) << "the loader's list was not written";
-    EXPECT_EQ(loaded.find("libcurl"), std::string::npos);
-    EXPECT_EQ(loaded.find("/imageformats/"), std::string::npos);
+    for (const char* later : {"libcurl", "/imageformats/", "libuno_", "libplatform_office_uno", "libfreeimage"}) {
+        SCOPED_TRACE(later);
+        EXPECT_EQ(loaded.find(later), std::string::npos);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -65,6 +66,49 @@ TEST(RadioGroup, ItemIndexChoosesAnItemAndRunsOnClick)
     g->SetItemIndex(7);
     EXPECT_EQ(g->ItemIndex(), -1);
     EXPECT_EQ(g->ItemText(), "");
+}
+
+// Items given again, more, fewer: the buttons show the new items, the chosen one checked,
+// and a press on any of them chooses its item.
+TEST(RadioGroup, ItemsGivenAgainShowAndChooseAsTheFirstOnes)
+{
+    using Texts = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Texts items;
+    } cases[] = {
+        {"the same", {"Да", "Нет"}},
+        {"other texts", {"Мужской", "Женский"}},
+        {"more", {"А", "Б", "В"}},
+        {"fewer", {"Один"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TForm f(Application);
+        f.SetBounds(0, 0, 400, 200);
+        auto* g = new TRadioGroup(&f);
+        g->SetParent(&f);
+        g->SetBounds(0, 0, 300, 120);
+        g->SetItems({"Да", "Нет"});
+        g->SetItemIndex(0);
+        f.Show();
+        g->SetItems(c.items);
+        const auto buttons = g->Widget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        Texts shown;
+        for (QRadioButton* b : buttons)
+            shown.push_back(b->text().toStdString());
+        EXPECT_EQ(shown, c.items);
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->isChecked(), i == g->ItemIndex());
+            EXPECT_TRUE(buttons[i]->isVisible());
+        }
+        const int last = int(buttons.size()) - 1;
+        QTest::mouseClick(buttons[last], Qt::LeftButton, {}, QPoint(6, buttons[last]->height() / 2));
+        EXPECT_EQ(g->ItemIndex(), last);
+        EXPECT_EQ(g->ItemText(), c.items.back());
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            EXPECT_EQ(buttons[i]->isChecked(), i == last);
+    }
 }
 
 TEST(ComboBox, ALimitedListChoosesOnlyAnEqualItem)
