@@ -10,6 +10,18 @@
 
 #include "Widgets.h"
 
+namespace {
+// A box asked for while a wait window stays on top must not open under it, where the operator
+// could not see what the program waits for.
+bool StayOnTopWindowShown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            return true;
+    return false;
+}
+} // namespace
+
 std::unique_ptr<QMessageBox> MakeQtMessageBox(const std::string& text, const std::string& caption, unsigned flags,
                                               QWidget* parent)
 {
@@ -39,7 +51,7 @@ std::unique_ptr<QMessageBox> MakeQtMessageBox(const std::string& text, const std
     }
     // A box is neither sized, minimized nor maximized; it sizes itself to its text.
     Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    if (flags & MB_SYSTEMMODAL)
+    if (flags & MB_SYSTEMMODAL || StayOnTopWindowShown())
         f |= Qt::WindowStaysOnTopHint;
     box->setWindowFlags(f);
     return box;

@@ -104,6 +104,20 @@ TEST(Windows, AMessageBoxHasNoSizingNorMinimizeNorMaximize)
     }
 }
 
+// A box opens above a window that stays on top, such as a wait window, and only then.
+TEST(Windows, AMessageBoxOpensAboveAWindowThatStaysOnTop)
+{
+    TForm wait(Application);
+    wait.SetFormStyle(fsStayOnTop);
+    wait.SetBounds(100, 100, 300, 80);
+    wait.Show();
+    std::unique_ptr<QMessageBox> box = MakeQtMessageBox("Камера не отвечает.", "Ошибка", MB_OK | MB_ICONERROR, nullptr);
+    EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+    wait.Hide();
+    box = MakeQtMessageBox("Камера не отвечает.", "Ошибка", MB_OK | MB_ICONERROR, nullptr);
+    EXPECT_FALSE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
 TEST(Windows, AtItsSmallestSizeADialogStillShowsEveryButton)
 {
     struct Case {
