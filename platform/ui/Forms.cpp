@@ -410,7 +410,6 @@ void TForm::Release()
 void TForm::Repaint()
 {
     QWidget* w = Widget();
-    w->repaint();
     // A window just shown is painted only once the windowing system has mapped
     // it, which under a window manager takes some round trips; the long work that
     // follows a wait window processes no messages, so the wait is here, briefly.
@@ -418,9 +417,8 @@ void TForm::Repaint()
         QElapsedTimer waited;
         waited.start();
         QWindow* handle = w->windowHandle();
-        do
+        while (handle && !handle->isExposed() && waited.elapsed() < 500)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-        while (handle && !handle->isExposed() && waited.elapsed() < 500);
     }
     w->repaint();
     // What was painted goes to the display now, not after the long work.
