@@ -1,27 +1,16 @@
 // The scanner dialog on a machine whose SANE offers no scanner at all.
-#include <fstream>
 
-#include <unistd.h>
 
 #include "ComCtrls.h"
 #include "FormScanner.h"
 #include "PictureFiles.h"
 #include "RightScan.h"
+#include "SaneConfig.h"
 
 namespace {
 
-// A SANE configuration of this process that loads no backend.
-struct TNoScannerConfig {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pelorin-no-scanner-" + std::to_string(getpid()));
-    TNoScannerConfig()
-    {
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "dll.conf") << "# none\n";
-        setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
-    }
-    ~TNoScannerConfig() { std::filesystem::remove_all(dir); }
-} NoScannerConfig;
+// A SANE that loads no backend.
+const TSaneConfig NoScannerConfig("# none\n");
 
 struct NoScanner : PictureSettings {};
 

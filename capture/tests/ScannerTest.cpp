@@ -9,39 +9,15 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include "ComCtrls.h"
 #include "FormScanner.h"
 #include "PictureFiles.h"
 #include "RightScan.h"
-
-// The test backend's reader thread can be cancelled after its last bytes and before it frees
-// its buffer; the backend is kept loaded so that its leak is named and only its own is let go.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#include "SaneTestBackend.h"
 
 namespace {
-
-[[maybe_unused]] void* const TestBackend = dlopen(SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_LAZY | RTLD_NODELETE);
-
-// SANE reads its configuration once, when the first control starts it: a private one that
-// offers only the test backend (devices test:0 and test:1), one for each process, since
-// tests run side by side.
-struct TSaneConfig {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pelorin-sane-test-" + std::to_string(getpid()));
-    TSaneConfig()
-    {
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "dll.conf") << "test\n";
-        setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
-    }
-    ~TSaneConfig() { std::filesystem::remove_all(dir); }
-} SaneConfig;
 
 struct Scanner : PictureSettings {
     std::unique_ptr<TfmScanner> Open(const std::string& section = "imgDoc")

@@ -7,12 +7,10 @@
 
 #include <QTimer>
 
-#include <fstream>
 
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include "../../capture/tests/FakeCameraLibrary.h"
+#include "../../capture/tests/SaneTestBackend.h"
 #include "Belmox_lib.h"
 #include "CaptureWindow.h"
 #include "FormJpegCut.h"
@@ -28,29 +26,9 @@
 #include "WorkstationEnvironment.h"
 #include "classApplicationStore.h"
 
-// The test backend's reader thread can be cancelled after its last bytes and before it frees
-// its buffer; the backend is kept loaded so that its leak is named and only its own is let go.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 namespace {
 
-[[maybe_unused]] void* const TestBackend = dlopen(SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_LAZY | RTLD_NODELETE);
-
 TWorkstationEnvironment* const workstation = AddWorkstationEnvironment();
-
-// SANE's own test scanners only, through a configuration of this process.
-struct TSaneConfig {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("pelorin-sane-capture-" + std::to_string(getpid()));
-    TSaneConfig()
-    {
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "dll.conf") << "test\n";
-        setenv("SANE_CONFIG_DIR", dir.c_str(), 1);
-    }
-    ~TSaneConfig() { std::filesystem::remove_all(dir); }
-} SaneConfig;
 
 const char* const Form = "<form Name=\"Фото\"><page Caption=\"Первая\">"
                          "<image Name=\"PORTRAIT\" Type=\"photo\"/>"
