@@ -11,15 +11,8 @@
 
 #include "Dialogs.h"
 #include "GPhotoCameraSdk.h"
+#include "GPhotoLeaks.h"
 #include "SimulatedCameraSdk.h"
-
-// libgphoto2's USB port module leaks what each look for a camera finds and is unloaded
-// before the leak check, so its stacks reach libgphoto2 only when unwound the slow way.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libgphoto2_port.so\nleak:libgphoto2.so\n";
-}
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 namespace {
 
